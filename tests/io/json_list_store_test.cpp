@@ -290,9 +290,10 @@ TEST(JsonListStore, LockFileThatCannotBeMadeFailsAtOnceWithItsCause) {
         EXPECT_EQ(sessionOnlyMessage("Saved Both", mine.store), c.message);
         EXPECT_EQ(saveFailureExplained(mine.store), c.cause != WriteFailure::Other);
         EXPECT_FALSE(fs::exists(file));
-        // One try, no waiting for another copy.
+        // One try, no waiting for another copy. Three tries 50 ms apart are
+        // room enough to see a retry, and bound the case should one come back.
         AppPaths::FileLock lock;
-        const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, 1000, 1000);
+        const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, 3, 50);
         EXPECT_EQ(attempt.outcome, AppPaths::LockOutcome::Failed);
         EXPECT_EQ(attempt.cause, c.cause);
         EXPECT_EQ(attempt.tries, 1);

@@ -13,6 +13,7 @@
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
 #include "support/heap_peak.h"
+#include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 
 using TestSupport::readBytes;
@@ -201,7 +202,7 @@ TEST(ListBound, OnlyThisSessionsChangesToAListPastTheBoundAreUnsaved) {
     const Case cases[] = {
         {"a copy added",
          [](PaletteLibrary& library) {
-             library.addPalette(Palette{.name = "CGA copy", .colors = {Color{1, 2, 3, 255}}});
+             library.addPalette(TestSupport::namedPalette("CGA copy", {Color{1, 2, 3, 255}}));
          },
          {"CGA copy"}, false},
         {"one renamed", [](PaletteLibrary& library) { library.renamePalette(library.indexOfName("Pal 7"), "Seven"); },

@@ -13,17 +13,19 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
+// Every field has an initializer, so that a designated initializer may
+// leave any out without a GCC warning.
 struct FrameSpec {
     int left = 0;
     int top = 0;
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> indices;  // width x height, row-major
-    std::vector<Rgb> localTable;   // empty: use the global table
-    bool control = true;           // write a graphic control extension
+    std::vector<uint8_t> indices{};  // width x height, row-major
+    std::vector<Rgb> localTable{};   // empty: use the global table
+    bool control = true;             // write a graphic control extension
     int disposal = 0;
-    int transparentIndex = -1;     // -1: none
-    int delay = 0;                 // hundredths
+    int transparentIndex = -1;       // -1: none
+    int delay = 0;                   // hundredths
 };
 
 struct GifLayout {

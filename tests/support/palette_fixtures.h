@@ -1,12 +1,25 @@
-// A small palette library for tests of palette references: "Amber", "Blues"
-// and "Coral", each from a ".hex" file of that name, with built-in ids.
+// Palettes for tests: one made by name and colours, and a small library for
+// tests of palette references: "Amber", "Blues" and "Coral", each from a
+// ".hex" file of that name, with built-in ids.
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "palettes/palette_library.h"
 
 namespace TestSupport {
+
+// A palette with only a name and colours, as the user makes one; the other
+// fields stay empty (a designated initializer that leaves them out warns
+// under GCC).
+inline Palette namedPalette(std::string name, std::vector<Color> colors) {
+    Palette palette;
+    palette.name = std::move(name);
+    palette.colors = std::move(colors);
+    return palette;
+}
 
 inline PaletteLibrary threePalettes() {
     PaletteLibrary library;

@@ -26,7 +26,10 @@ bool onPath(const char* tool) {
 
 bool possibleOrSkip(bool available, const char* what) {
     if (available) return true;
-    if (underCi()) ADD_FAILURE() << "window tests cannot run under CI: " << what;
+    // Fatal: a test with a failure is not skipped, so after a fixture's
+    // SetUp skipped on a plain failure its body would run without a
+    // display, and abort the whole program in the GL back end.
+    if (underCi()) [what] { FAIL() << "window tests cannot run under CI: " << what; }();
     return false;
 }
 

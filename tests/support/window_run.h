@@ -26,7 +26,8 @@ namespace TestSupport {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // True when a test may open windows; false when it should skip (a CI run
-// without a display records a failure first).
+// without a display records a fatal failure first, so that a fixture that
+// skips in SetUp runs no test body).
 bool windowTestsPossible();
 // True when a test can have a display of its own (same CI rule).
 bool privateDisplayPossible();

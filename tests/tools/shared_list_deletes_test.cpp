@@ -19,6 +19,7 @@
 #include "io/app_paths.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
+#include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 #include "tools/batch/batch_rules_panel.h"
 #include "tools/palettes/palette_actions.h"
@@ -122,7 +123,7 @@ std::vector<SharedList> sharedLists() {
         {"user palettes", AppPaths::userPalettesPath,
          [](Copy& c) { c.library.loadUserPalettes(AppPaths::userPalettesPath()); },
          [](Copy& c, const std::string& name, int variant) {
-             c.library.addPalette(Palette{.name = name, .colors = {Color{uint8_t(variant), 2, 3, 255}}});
+             c.library.addPalette(TestSupport::namedPalette(name, {Color{uint8_t(variant), 2, 3, 255}}));
              PaletteActions::saveUserPalettes(c.state.status, c.library, "Saved " + name);
          },
          [paletteNames](Copy& c, const std::string& name, int variant) {

@@ -6,7 +6,6 @@
 #include <imgui_internal.h>
 
 #include "core/quad_geometry.h"
-#include "platform/clock.h"
 #include "platform/text.h"
 #include "tools/image_tools/rip_canvas_ui.h"
 #include "tools/image_tools/rip_panel.h"
@@ -357,26 +356,21 @@ void drawCommitButtons(RipPanel& panel, ExportRefs exports, const RecentFiles* r
 }  // namespace
 
 // The arrow keys step the selected corner, only while this window has focus
-// and no field takes the keys: 1 pixel, 10 with Shift.
+// and no field takes the keys.
 void RipPanel::nudgeCorner(RipSourceState& s) {
     if (selectedCorner < 0 || selectedCorner > 3 || dragCorner >= 0 || ripTextFieldActive() ||
         !ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
         return;
     RipCanvasUi::claimArrowKeys();
-    const double step = ImGui::GetIO().KeyShift ? 10.0 : 1.0;
-    const double now = Clock::now();
-    struct Arrow {
-        ImGuiKey key;
-        int axis;
-        double sign;
-    };
-    const Arrow arrows[] = {{ImGuiKey_LeftArrow, 0, -1.0},
-                            {ImGuiKey_RightArrow, 0, 1.0},
-                            {ImGuiKey_UpArrow, 1, -1.0},
-                            {ImGuiKey_DownArrow, 1, 1.0}};
-    for (const Arrow& arrow : arrows)
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(arrow.key), true))
-            RipRules::nudge(s, selectedCorner, arrow.axis, arrow.sign * step, now, lastNudgeTime);
+    const ImGuiIO& io = ImGui::GetIO();
+    RipArrowKeys keys;
+    keys.shift = io.KeyShift;
+    const ImGuiKey arrows[] = {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow};
+    for (size_t i = 0; i < keys.arrows.size(); ++i) {
+        const int index = ImGui::GetKeyIndex(arrows[i]);
+        keys.arrows[i] = {ImGui::IsKeyPressed(index, true), io.KeysDownDuration[index] > 0.0f};
+    }
+    RipRules::nudgeByArrows(s, selectedCorner, keys, lastNudgeTime);
 }
 
 void RipPanel::drawCornersTab(ExportRefs exports, const RecentFiles* recentFiles, const Source& source,

@@ -71,7 +71,22 @@ constexpr size_t maxStates = 64;
 constexpr size_t maxCornerUndo = 200;
 constexpr int64_t maxPreviewDragPixels = 1048576;
 constexpr double nudgeStepSeconds = 0.7;
+// lastNudgeTime while no burst of nudges is open (at first, after an undo or
+// redo): the next nudge starts an undo step.
+constexpr double noOpenNudgeBurst = -10.0;
 }  // namespace RipLimits
+
+// One arrow key on one frame: pressed (key repeat on), and held, down since
+// an earlier frame, which makes the press a repeat.
+struct RipArrowKey {
+    bool pressed = false;
+    bool held = false;
+};
+// One frame's arrow keys (left, right, up, down) and Shift.
+struct RipArrowKeys {
+    std::array<RipArrowKey, 4> arrows{};
+    bool shift = false;
+};
 
 enum class RipSizeMode : int32_t { Auto = 0, Typed = 1, PowerOfTwo = 2 };
 
@@ -147,7 +162,7 @@ struct RipPanel {
     int32_t selectedCorner = -1;
     double dragOffset[2] = {0.0, 0.0};
     RipCorners dragStartCorners{};
-    double lastNudgeTime = -10.0;
+    double lastNudgeTime = RipLimits::noOpenNudgeBurst;
     int32_t cropDragHandle = -1;
     double cropDragOffset[2] = {0.0, 0.0};
     RipSizeMode sizeMode = RipSizeMode::Auto;
@@ -250,9 +265,14 @@ void pushCornerUndo(RipSourceState& state, const RipCorners& snapshot);
 
 // One arrow-key step of a corner: x (axis 0) or y (axis 1) moved by delta
 // and held in [0, limit]. The corners before the step are pushed as an undo
-// step when more than 0.7 s passed since the last nudge; `lastNudgeTime`
-// becomes `now`.
-void nudge(RipSourceState& state, int corner, int axis, double delta, double now, double& lastNudgeTime);
+// step unless it joins the open burst: it repeats a key `held` down since
+// the last nudge (however slowly frames come), or comes at most 0.7 s after
+// it. `lastNudgeTime` becomes `now`.
+void nudge(RipSourceState& state, int corner, int axis, double delta, bool held, double now,
+           double& lastNudgeTime);
+// A frame's arrow keys applied to the corner in the order left, right, up,
+// down: a step of 1 pixel, 10 with Shift, at the clock's now.
+void nudgeByArrows(RipSourceState& state, int corner, const RipArrowKeys& keys, double& lastNudgeTime);
 
 // The preview request for this frame's output size: reduced to about one
 // megapixel (and never bicubic) while a corner is dragged.

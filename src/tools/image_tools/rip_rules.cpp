@@ -9,6 +9,7 @@
 #include "app/state/gpu_texture_cache.h"
 #include "doc/document.h"
 #include "io/export_names.h"
+#include "platform/clock.h"
 #include "platform/image_limits.h"
 #include "tools/image_tools/rip_panel.h"
 
@@ -82,15 +83,33 @@ void pushCornerUndo(RipSourceState& state, const RipCorners& snapshot) {
     state.cornerRedo.clear();
 }
 
-void nudge(RipSourceState& state, int corner, int axis, double delta, double now, double& lastNudgeTime) {
+void nudge(RipSourceState& state, int corner, int axis, double delta, bool held, double now,
+           double& lastNudgeTime) {
     if (corner < 0 || corner > 3) return;
     const RipCorners before = state.corners;
     RipCorner& moved = state.corners[static_cast<size_t>(corner)];
     double& value = axis == 0 ? moved.x : moved.y;
     const double limit = axis == 0 ? state.width : state.height;
     value = std::clamp(value + delta, 0.0, limit);
-    if (now - lastNudgeTime > RipLimits::nudgeStepSeconds) pushCornerUndo(state, before);
+    // A key held down repeats once a frame; on a busy machine frames may come
+    // more than 0.7 s apart, and the repeats are still one burst.
+    const bool burstOpen = lastNudgeTime != RipLimits::noOpenNudgeBurst;
+    if (!burstOpen || (!held && now - lastNudgeTime > RipLimits::nudgeStepSeconds)) pushCornerUndo(state, before);
     lastNudgeTime = now;
+}
+
+void nudgeByArrows(RipSourceState& state, int corner, const RipArrowKeys& keys, double& lastNudgeTime) {
+    struct Direction {
+        int axis;
+        double sign;
+    };
+    constexpr Direction directions[] = {{0, -1.0}, {0, 1.0}, {1, -1.0}, {1, 1.0}};
+    const double step = keys.shift ? 10.0 : 1.0;
+    const double now = Clock::now();
+    for (size_t i = 0; i < keys.arrows.size(); ++i)
+        if (keys.arrows[i].pressed)
+            nudge(state, corner, directions[i].axis, directions[i].sign * step, keys.arrows[i].held, now,
+                  lastNudgeTime);
 }
 
 bool sizeTooLarge(int64_t width, int64_t height) { return !ImageLimits::fits(width, height); }
@@ -223,7 +242,7 @@ bool RipPanel::undoCornerMove() {
     current->cornerRedo.push_back(current->corners);
     current->corners = current->cornerUndo.back();
     current->cornerUndo.pop_back();
-    lastNudgeTime = -10.0;
+    lastNudgeTime = RipLimits::noOpenNudgeBurst;
     return true;
 }
 
@@ -232,6 +251,6 @@ bool RipPanel::redoCornerMove() {
     current->cornerUndo.push_back(current->corners);
     current->corners = current->cornerRedo.back();
     current->cornerRedo.pop_back();
-    lastNudgeTime = -10.0;
+    lastNudgeTime = RipLimits::noOpenNudgeBurst;
     return true;
 }

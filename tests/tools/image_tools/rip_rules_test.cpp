@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/quad_geometry.h"
+#include "platform/clock.h"
 #include "tools/image_tools/rip_panel.h"
 
 namespace {
@@ -132,11 +133,11 @@ TEST(RipRules, NudgesWithinSevenTenthsOfASecondAreOneUndoStep) {
     RipSourceState& s = *panel.current;
     const RipCorners start = s.corners;
     double t = 5.0;
-    for (int i = 0; i < 5; ++i, t += 0.3) RipRules::nudge(s, 0, 0, 1.0, t, panel.lastNudgeTime);
+    for (int i = 0; i < 5; ++i, t += 0.3) RipRules::nudge(s, 0, 0, 1.0, false, t, panel.lastNudgeTime);
     EXPECT_DOUBLE_EQ(s.corners[0].x, 5.0);
     EXPECT_EQ(s.cornerUndo.size(), 1u);
     // A pause starts another step.
-    RipRules::nudge(s, 0, 1, 10.0, t + 1.0, panel.lastNudgeTime);
+    RipRules::nudge(s, 0, 1, 10.0, false, t + 1.0, panel.lastNudgeTime);
     EXPECT_EQ(s.cornerUndo.size(), 2u);
     EXPECT_DOUBLE_EQ(s.corners[0].y, 10.0);
 
@@ -146,14 +147,14 @@ TEST(RipRules, NudgesWithinSevenTenthsOfASecondAreOneUndoStep) {
     EXPECT_FALSE(panel.undoCornerMove());  // nothing left: Ctrl+Z goes to the document
     ASSERT_TRUE(panel.redoCornerMove());
     EXPECT_DOUBLE_EQ(s.corners[0].x, 5.0);
-    EXPECT_DOUBLE_EQ(panel.lastNudgeTime, -10.0);
+    EXPECT_DOUBLE_EQ(panel.lastNudgeTime, RipLimits::noOpenNudgeBurst);
 
     // A nudge is held inside the image and keeps fractions.
     s.corners[1].x = 99.5;
-    RipRules::nudge(s, 1, 0, 10.0, 100.0, panel.lastNudgeTime);
+    RipRules::nudge(s, 1, 0, 10.0, false, 100.0, panel.lastNudgeTime);
     EXPECT_DOUBLE_EQ(s.corners[1].x, 100.0);
     s.corners[1].x = 50.5;
-    RipRules::nudge(s, 1, 0, -1.0, 100.1, panel.lastNudgeTime);
+    RipRules::nudge(s, 1, 0, -1.0, false, 100.1, panel.lastNudgeTime);
     EXPECT_DOUBLE_EQ(s.corners[1].x, 49.5);
 
     // The crop tab in front: corner undo never takes Ctrl+Z.
@@ -162,6 +163,77 @@ TEST(RipRules, NudgesWithinSevenTenthsOfASecondAreOneUndoStep) {
     panel.current = nullptr;
     panel.activeTab = ImageToolsTab::PerspectiveRip;
     EXPECT_FALSE(panel.undoCornerMove());
+}
+
+// Frames of arrow keys as the window hands them over, each at its time on a
+// fake clock. A key held down repeats once a frame, however slowly frames
+// come on a busy machine: those repeats are one undo step. Separate presses
+// are one step only while they come within 0.7 s of each other.
+TEST(RipRules, HeldArrowsAreOneUndoStepHoweverSlowlyFramesCome) {
+    struct Frame {
+        double at;
+        int arrow;  // 0 left, 1 right, 2 up, 3 down
+        bool held;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        size_t undoSteps;
+    };
+    const Case cases[] = {
+        {"left held, frames 0.8 s apart", {{1.0, 0, false}, {1.8, 0, true}, {2.6, 0, true}, {3.4, 0, true}}, 1},
+        {"left held, frames 5 s apart", {{1.0, 0, false}, {6.0, 0, true}, {11.0, 0, true}}, 1},
+        {"left held, quick frames", {{1.0, 0, false}, {1.3, 0, true}, {1.35, 0, true}}, 1},
+        {"presses 0.8 s apart", {{1.0, 1, false}, {1.8, 1, false}, {2.6, 3, false}}, 3},
+        {"presses 0.3 s apart", {{1.0, 1, false}, {1.3, 1, false}, {1.6, 3, false}}, 1},
+        {"a held key, then a new press 0.8 s later", {{1.0, 0, false}, {1.8, 0, true}, {2.6, 2, false}}, 2},
+        {"a press, then a held key 0.8 s later", {{1.0, 1, false}, {1.8, 0, false}, {2.6, 0, true}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::ScopedFake clock;
+        RipSourceState s = ripStateOf(100, 100);
+        s.corners[0] = {50.0, 50.0};
+        double lastNudgeTime = RipLimits::noOpenNudgeBurst;
+        for (const Frame& frame : c.frames) {
+            clock.set(frame.at);
+            RipArrowKeys keys;
+            keys.arrows[size_t(frame.arrow)] = {true, frame.held};
+            RipRules::nudgeByArrows(s, 0, keys, lastNudgeTime);
+        }
+        EXPECT_EQ(s.cornerUndo.size(), c.undoSteps);
+        EXPECT_EQ(s.cornerUndo.front()[0], (RipCorner{50.0, 50.0}));
+    }
+}
+
+// Ctrl+Z in the middle of a held key: the repeats after it start a step of
+// their own, and the undone burst stays to be redone until they do.
+TEST(RipRules, HeldArrowAfterAnUndoStartsAnotherStep) {
+    Clock::ScopedFake clock(1.0);
+    RipPanel panel;
+    panel.states.push_back(ripStateOf(100, 100));
+    panel.current = &panel.states.back();
+    RipSourceState& s = *panel.current;
+    RipArrowKeys shiftLeft;
+    shiftLeft.shift = true;
+    shiftLeft.arrows[0] = {true, false};
+    RipRules::nudgeByArrows(s, 1, shiftLeft, panel.lastNudgeTime);
+    EXPECT_DOUBLE_EQ(s.corners[1].x, 90.0);
+    shiftLeft.arrows[0].held = true;
+    clock.advance(2.0);
+    RipRules::nudgeByArrows(s, 1, shiftLeft, panel.lastNudgeTime);
+    EXPECT_DOUBLE_EQ(s.corners[1].x, 80.0);
+    ASSERT_TRUE(panel.undoCornerMove());
+    EXPECT_DOUBLE_EQ(s.corners[1].x, 100.0);
+    EXPECT_EQ(s.cornerRedo.size(), 1u);
+
+    clock.advance(2.0);
+    RipRules::nudgeByArrows(s, 1, shiftLeft, panel.lastNudgeTime);
+    EXPECT_DOUBLE_EQ(s.corners[1].x, 90.0);
+    EXPECT_EQ(s.cornerUndo.size(), 1u);
+    EXPECT_TRUE(s.cornerRedo.empty());
+    ASSERT_TRUE(panel.undoCornerMove());
+    EXPECT_DOUBLE_EQ(s.corners[1].x, 100.0);
 }
 
 TEST(RipRules, CornerUndoKeepsTwoHundredAndIgnoresNoChange) {

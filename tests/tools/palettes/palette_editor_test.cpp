@@ -9,6 +9,7 @@
 #include "app/state/app_state.h"
 #include "io/app_paths.h"
 #include "support/language_scope.h"
+#include "support/palette_fixtures.h"
 #include "tools/palettes/palette_library_panel.h"
 
 namespace {
@@ -167,14 +168,14 @@ TEST(PaletteEditor, OpeningAnotherPaletteAsksFirst) {
     PaletteEditors::load(f.editor, f.state.focusedTool, "First", paletteEditorTwo, "", {});
     f.editColors();
     PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state, f.undo), f.library,
-                         Palette{.name = "Second", .colors = paletteEditorTwo});
+                         TestSupport::namedPalette("Second", paletteEditorTwo));
     ASSERT_EQ(f.state.prompts.size(), 1u);
     EXPECT_EQ(f.state.prompts.front().buttons[0].label, "Save");
     EXPECT_EQ(f.state.prompts.front().defaultButton, 0);
     answerFrontPrompt(f.state.prompts, f.state.status, 2);  // Keep editing
     EXPECT_STREQ(f.editor.nameBuffer.data(), "First");
     PaletteEditors::open(f.editor, PaletteEditorWindow::links(f.state, f.undo), f.library,
-                         Palette{.name = "Second", .colors = paletteEditorTwo});
+                         TestSupport::namedPalette("Second", paletteEditorTwo));
     answerFrontPrompt(f.state.prompts, f.state.status, 1);  // Discard
     EXPECT_STREQ(f.editor.nameBuffer.data(), "Second");
     EXPECT_TRUE(f.editor.open);

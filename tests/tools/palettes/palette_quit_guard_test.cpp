@@ -11,6 +11,7 @@
 
 #include "app/state/app_state.h"
 #include "io/app_paths.h"
+#include "support/palette_fixtures.h"
 #include "tools/palettes/palette_library_panel.h"
 
 namespace {
@@ -174,7 +175,7 @@ TEST(PaletteQuitGuard, MessagesNameAFewPalettesAndCountTheRest) {
     PaletteQuitFixture f;
     f.blockFile(true);
     for (int i = 0; i < 5; ++i)
-        f.library.addPalette(Palette{.name = "Copy " + std::to_string(i), .colors = {Color{1, 2, 3, 255}}});
+        f.library.addPalette(TestSupport::namedPalette("Copy " + std::to_string(i), {Color{1, 2, 3, 255}}));
     EXPECT_FALSE(f.library.save(AppPaths::userPalettesPath()));
     EXPECT_FALSE(f.quit());
     EXPECT_EQ(f.question(), "Not saved to user data yet: Copy 0, Copy 1, Copy 2 and 2 more. Try again?");
