@@ -12,6 +12,7 @@
 #include "app/jobs/deferred_actions.h"
 #include "fake_texture_gpu.h"
 #include "gpu/cell_texture.h"
+#include "platform/process_state.h"
 #include "support/test_images.h"
 
 namespace {
@@ -181,6 +182,14 @@ TEST(ProcessingJobsTest, AFailureStaysWithTheTextureUntilTheNextResult) {
              doc.held.installIn(doc.jobs);
          },
          "no threads"},
+        // Used to read "Image processing returned no output.".
+        {"memory ran out",
+         [](JobsDocument& doc) {
+             const ProcessState::Scoped<size_t> noMemory(&ProcessState::TestHooks::pixelBufferLimit, 1);
+             doc.held.finish(0);
+             doc.frame();
+         },
+         "Not enough memory to process that image. Close other programs and try again."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

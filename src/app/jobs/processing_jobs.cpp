@@ -1,6 +1,7 @@
 #include "app/jobs/processing_jobs.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "app/state/app_services.h"
@@ -9,6 +10,8 @@
 #include "core/normal_map.h"
 #include "core/process_image.h"
 #include "gpu/cell_texture.h"
+#include "platform/image_limits.h"
+#include "platform/pixel_memory.h"
 #include "platform/text.h"
 #include "platform/trace_log.h"
 
@@ -170,7 +173,14 @@ ProcessingJobResult runProcessingJob(ProcessingJobInput input) {
         result.cellMask = std::move(output.cellMask);
         result.hasTransparency = output.hasTransparency;
         result.outlineNoEdges = output.outlineFoundNothing;
-        if (!result.image.image.data) result.error = tr("Image processing returned no output.");
+        // The pipeline refuses only a source outside the image limits; from
+        // any other it gives no output when a buffer could not be had.
+        if (!result.image.image.data)
+            result.error = isValidImage(input.source.image)
+                               ? PixelMemory::outOfMemoryText(PixelMemory::Stage::Processing)
+                               : std::string(tr("Image processing returned no output."));
+    } catch (const std::bad_alloc&) {
+        result.error = PixelMemory::outOfMemoryText(PixelMemory::Stage::Processing);
     } catch (...) {
         result.error = exceptionText(std::current_exception(), tr("Unknown image-processing error."));
     }
