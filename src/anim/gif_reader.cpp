@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <new>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/frame_limits.h"
+#include "io/file_types.h"
 #include "io/safe_file.h"
 #include "platform/gif_frames.h"
 #include "platform/owned_image.h"
@@ -20,9 +22,9 @@ constexpr size_t maxNoteLength = 159;
 
 const char* damagedMessage() { return tr("That file is damaged or not a GIF."); }
 
-GifLoadResult failure(const char* message) {
+GifLoadResult failure(std::string message) {
     GifLoadResult result;
-    result.error = message;
+    result.error = std::move(message);
     return result;
 }
 
@@ -162,6 +164,8 @@ GifLoadResult loadGifAnimation(const std::string& path, const std::atomic<bool>*
     const std::filesystem::path file = pathFromUtf8(path);
     const uintmax_t size = file.empty() ? uintmax_t(-1) : std::filesystem::file_size(file, error);
     if (file.empty() || error || size == uintmax_t(-1)) return failure(unreadable);
+    // In the words the window uses for every empty file.
+    if (size == 0) return failure(formatText("That file is empty: %s", displayName(path).c_str()));
     if (size > GifReader::maxFileSize) return failure(tr("That GIF is too large to read."));
 
     std::vector<uint8_t> bytes;

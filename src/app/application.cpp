@@ -198,6 +198,10 @@ void Application::installDialogHooks() {
                                   state.services.fileDialogs.lastDialogFolder)
             .value_or(std::string());
     };
+    // A dialog that could not be shown must not pass for a cancel.
+    state.services.fileDialogs.reportFailure = [this](const std::string& cause) {
+        setStatus(state.status, cause, StatusKind::Error);
+    };
 }
 
 OpenContext Application::openContext() {

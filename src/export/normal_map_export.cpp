@@ -10,6 +10,7 @@
 #include "io/safe_file.h"
 #include "platform/image_limits.h"
 #include "platform/owned_image.h"
+#include "platform/pixel_memory.h"
 #include "platform/text.h"
 
 namespace NormalMapExport {
@@ -22,16 +23,23 @@ bool directXYFor(EngineLayoutId engineLayout, bool documentDirectX) {
 BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, const SharedImage& source,
                                           const std::string& path, BackgroundExport::Progress& progress) {
     BackgroundExport::Outcome outcome;
+    // From a valid source every step below fails only when a buffer could
+    // not be had; a scale too large is refused before its buffer is asked for.
+    const bool validSource = isValidImage(source.image);
     OwnedImage map(processNormalMap(source.image, params.settings, params.strength, params.directXY,
                                     params.nativeSize, params.wrap));
+    bool tooLarge = false;
     if (!map.empty() && params.scale >= 2) {
-        const bool fits = ImageLimits::fits(int64_t(map.width()) * params.scale, int64_t(map.height()) * params.scale);
-        map = fits ? upscaleInteger(map.image, params.scale) : OwnedImage{};
+        tooLarge = !ImageLimits::fits(int64_t(map.width()) * params.scale, int64_t(map.height()) * params.scale);
+        map = tooLarge ? OwnedImage{} : upscaleInteger(map.image, params.scale);
     }
+    const std::string noMemory = PixelMemory::outOfMemoryText(PixelMemory::Stage::Exporting);
+    if (map.empty() && validSource && !tooLarge) outcome.error = noMemory;
     if (!map.empty()) {
         outcome.detail = std::to_string(map.width()) + " x " + std::to_string(map.height());
         std::vector<uint8_t> bytes = encodePngRgba(map.image);
         map.reset();
+        if (bytes.empty()) outcome.error = noMemory;
         if (!progress.cancel.load() && !bytes.empty()) {
             if (const WriteResult written = writeFileAtomic(path, bytes); !written) {
                 outcome.error = writeFailureText(written, "The normal map could not be written.");

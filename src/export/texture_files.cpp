@@ -15,6 +15,7 @@
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
 #include "platform/image_limits.h"
+#include "platform/pixel_memory.h"
 #include "platform/text.h"
 
 bool isValidExportScale(int scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8; }
@@ -25,6 +26,11 @@ namespace {
 
 void setError(std::string* error, const char* text) {
     if (error) *error = tr(text);
+}
+
+bool scalable(const Image& image, int scale) {
+    return isValidRgba8(image) && isValidExportScale(scale) &&
+           ImageLimits::fits(int64_t(image.width) * scale, int64_t(image.height) * scale);
 }
 
 }  // namespace
@@ -41,8 +47,7 @@ const SharedImage& exportSharedImage(const TextureEntry& entry, ExportSize expor
 }
 
 OwnedImage scaleForExport(const Image& image, int scale) {
-    if (!isValidRgba8(image) || !isValidExportScale(scale)) return {};
-    if (!ImageLimits::fits(int64_t(image.width) * scale, int64_t(image.height) * scale)) return {};
+    if (!scalable(image, scale)) return {};
     if (scale == 1) return copyAsRgba8(image);
     return OwnedImage(upscaleInteger(image, scale));
 }
@@ -121,7 +126,9 @@ WriteResult writeTextureFile(const Image& image, const std::string& path, int sc
     }
     OwnedImage scaled = scaleForExport(image, scale);
     if (scaled.empty()) {
-        setError(error, "The export is too large. Lower Export Scale.");
+        // What may be scaled fails only when its buffer could not be had.
+        if (!scalable(image, scale)) setError(error, "The export is too large. Lower Export Scale.");
+        else if (error) *error = PixelMemory::outOfMemoryText(PixelMemory::Stage::Exporting);
         return writeNotTried;
     }
     if (options.flipGreen) {

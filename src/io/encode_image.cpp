@@ -3,6 +3,8 @@
 #include "io/aseprite_encoder.h"
 #include "io/png_encoder.h"
 #include "io/tim_encoder.h"
+#include "platform/image_limits.h"
+#include "platform/pixel_memory.h"
 #include "platform/text.h"
 
 namespace ExportEncoding {
@@ -15,7 +17,10 @@ std::vector<uint8_t> encodeImage(const Image& image, ExportFormat format, std::s
         case ExportFormat::Png: break;
     }
     std::vector<uint8_t> png = encodePngRgba(image);
-    if (png.empty() && message) *message = tr("The image could not be encoded.");
+    // A valid image fails to encode only when the encoder's buffers could not be had.
+    if (png.empty() && message)
+        *message = isValidRgba8(image) ? PixelMemory::outOfMemoryText(PixelMemory::Stage::Exporting)
+                                       : tr("The image could not be encoded.");
     return png;
 }
 

@@ -42,6 +42,7 @@ struct Pipe {
     }
 };
 
+// zenity's answer: a path, or nothing for Cancel (any other exit) or no choice.
 std::optional<std::string> answerOf(const std::string& output, int status) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     std::string answer = output;
@@ -59,10 +60,28 @@ std::optional<std::string> rememberChosenFile(FileDialogs& dialogs, std::optiona
 }
 
 std::optional<std::string> runDialog(FileDialogs& dialogs, const FileDialogRequest& request) {
-    return dialogs.run ? dialogs.run(request) : FileDialog::runZenity(request);
+    FileDialogAnswer answer = dialogs.run ? dialogs.run(request) : FileDialog::runZenity(request);
+    if (answer.failure.empty()) return std::move(answer.chosen);
+    if (dialogs.reportFailure) dialogs.reportFailure(answer.failure);
+    return std::nullopt;
+}
+
+// Why zenity did not start, for the user; `error` is errno's value.
+FileDialogAnswer notStarted(int error) {
+    if (error == ENOENT)
+        return FileDialogAnswer::notShown(
+            tr("The file dialog could not be shown because zenity was not found. Install zenity and try again."));
+    return FileDialogAnswer::notShown(
+        formatText("The file dialog could not be shown (%s). Try again.", std::strerror(error)));
 }
 
 }  // namespace
+
+FileDialogAnswer FileDialogAnswer::notShown(std::string cause) {
+    FileDialogAnswer answer;
+    answer.failure = std::move(cause);
+    return answer;
+}
 
 namespace FileDialog {
 
@@ -129,7 +148,7 @@ std::vector<std::string> zenityArguments(const FileDialogRequest& request) {
     return argv;
 }
 
-std::optional<std::string> runZenity(const FileDialogRequest& request) {
+FileDialogAnswer runZenity(const FileDialogRequest& request) {
     const std::vector<std::string> argv = zenityArguments(request);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -137,8 +156,9 @@ std::optional<std::string> runZenity(const FileDialogRequest& request) {
 
     Pipe out;
     if (pipe2(out.fds, O_CLOEXEC) != 0) {
-        TraceLog::warning("DIALOG: Could not start the file dialog");
-        return std::nullopt;
+        const int error = errno;
+        TraceLog::warning("DIALOG: Could not start the file dialog (%s)", std::strerror(error));
+        return notStarted(error);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -150,9 +170,8 @@ std::optional<std::string> runZenity(const FileDialogRequest& request) {
     posix_spawn_file_actions_destroy(&actions);
     out.closeEnd(1);
     if (spawned != 0) {
-        TraceLog::warning("DIALOG: zenity is not available (%s); the dialog counts as cancelled",
-                          std::strerror(spawned));
-        return std::nullopt;
+        TraceLog::warning("DIALOG: zenity is not available (%s)", std::strerror(spawned));
+        return notStarted(spawned);
     }
     std::string output;
     char buffer[4096];
@@ -168,8 +187,9 @@ std::optional<std::string> runZenity(const FileDialogRequest& request) {
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-        TraceLog::warning("DIALOG: zenity is not available; the dialog counts as cancelled");
-        return std::nullopt;
+        // The exit a command that was not found gives.
+        TraceLog::warning("DIALOG: zenity is not available");
+        return notStarted(ENOENT);
     }
     return answerOf(output, status);
 }

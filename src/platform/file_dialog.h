@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // What reaches a dialog: texts already translated and cleaned, the start
@@ -23,8 +24,20 @@ struct FileDialogRequest {
     bool allowMultiple = false;            // Open only; several paths come back joined by "|"
 };
 
-// The chosen path (several joined by "|"), or nothing when cancelled.
-using FileDialogRunner = std::function<std::optional<std::string>(const FileDialogRequest&)>;
+// What a dialog gave back: the chosen path (several joined by "|"), nothing
+// when the user cancelled, or, when no dialog could be shown, the cause.
+struct FileDialogAnswer {
+    std::optional<std::string> chosen;
+    std::string failure;  // translated; not empty: no dialog was shown
+
+    FileDialogAnswer() = default;
+    // Not explicit: a runner that can only answer or cancel returns the path
+    // or nothing as it is.
+    FileDialogAnswer(std::optional<std::string> path) : chosen(std::move(path)) {}
+    static FileDialogAnswer notShown(std::string cause);
+};
+
+using FileDialogRunner = std::function<FileDialogAnswer(const FileDialogRequest&)>;
 
 struct FileDialogs {
     // The folder of the path last chosen in any dialog; settings.json
@@ -33,6 +46,10 @@ struct FileDialogs {
     // The folder of the open file; empty with no file open.
     std::string currentFileFolder;
     FileDialogRunner run;  // empty: the zenity runner
+    // Told the cause when a dialog could not be shown (the program puts it on
+    // the status line); the wrapper then returns nothing, as for a cancel, so
+    // its caller goes on as if nothing was chosen. Empty: the log alone.
+    std::function<void(const std::string& cause)> reportFailure;
 };
 
 namespace FileDialog {
@@ -58,15 +75,17 @@ std::string cleanDialogPath(const std::string& path);
 // The zenity argument vector for a request (argv[0] is "zenity").
 std::vector<std::string> zenityArguments(const FileDialogRequest& request);
 
-// Runs zenity with the request's arguments and reads its answer. A missing
-// zenity counts as cancelled, with a warning in the trace log.
-std::optional<std::string> runZenity(const FileDialogRequest& request);
+// Runs zenity with the request's arguments and reads its answer. When zenity
+// cannot be started (not installed, or its process refused) no dialog was
+// shown: the answer says why, and the trace log gets a warning.
+FileDialogAnswer runZenity(const FileDialogRequest& request);
 
 }  // namespace FileDialog
 
 // The three wrappers. `patterns` go to the dialog unchanged; the title and
 // the filter description pass through tr first (a null description stays
-// empty and untranslated). Cancel returns nothing and remembers nothing.
+// empty and untranslated). Cancel returns nothing and remembers nothing; so
+// does a dialog that could not be shown, after reportFailure was told why.
 std::optional<std::string> openFileDialog(FileDialogs& dialogs, const char* title,
                                           const std::vector<std::string>& patterns,
                                           const char* filterDescription, bool allowMultiple);

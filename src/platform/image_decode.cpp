@@ -183,8 +183,7 @@ DecodeFailure readFileBytes(const std::string& path, std::vector<uint8_t>& bytes
 std::string decodeFailureText(DecodeFailure failure) {
     switch (failure) {
         case DecodeFailure::None: return {};
-        case DecodeFailure::OutOfMemory:
-            return tr("Not enough memory to read that image. Close other programs and try again.");
+        case DecodeFailure::OutOfMemory: return PixelMemory::outOfMemoryText(PixelMemory::Stage::Reading);
         case DecodeFailure::RleBmp:
             return tr("That BMP is RLE-compressed, which is not supported. Save it uncompressed.");
         default: return tr("Could not read the image.");

@@ -4,28 +4,48 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/process_state.h"
+#include "platform/text.h"
 
 namespace PixelMemory {
 
 namespace {
 
-// QUORVEL_PIXEL_BUFFER_LIMIT, bytes, or the test hook: a larger buffer is
-// refused as if memory had run out. Tests of low memory use them, since a
-// sanitized build cannot run under an address-space limit.
+// A limit as the variables write it: decimal bytes; anything else is none.
+size_t parseLimit(const char* text) {
+    if (!text || !*text) return SIZE_MAX;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    while (*end == '\n' || *end == '\r' || *end == ' ') ++end;
+    return errno == 0 && end != text && *end == '\0' ? size_t(value) : SIZE_MAX;
+}
+
+// QUORVEL_PIXEL_BUFFER_LIMIT_FILE's number while the file is there.
+size_t fileLimit() {
+    static const char* const path = std::getenv("QUORVEL_PIXEL_BUFFER_LIMIT_FILE");
+    if (!path || !*path) return SIZE_MAX;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return SIZE_MAX;
+    char text[32] = {};
+    const size_t read = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[read] = '\0';
+    return parseLimit(text);
+}
+
+// QUORVEL_PIXEL_BUFFER_LIMIT, bytes, or the test hook; then the limit file:
+// a larger buffer is refused as if memory had run out. Tests of low memory
+// use them, since a sanitized build cannot run under an address-space limit.
 size_t bufferLimit() {
-    if (const size_t hook = ProcessState::testHooks().pixelBufferLimit) return hook;
-    static const size_t limit = [] {
-        const char* text = std::getenv("QUORVEL_PIXEL_BUFFER_LIMIT");
-        if (!text || !*text) return SIZE_MAX;
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long long value = std::strtoull(text, &end, 10);
-        return errno == 0 && *end == '\0' ? size_t(value) : SIZE_MAX;
-    }();
-    return limit;
+    static const size_t environmentLimit = parseLimit(std::getenv("QUORVEL_PIXEL_BUFFER_LIMIT"));
+    const size_t hook = ProcessState::testHooks().pixelBufferLimit;
+    const size_t limit = hook ? hook : environmentLimit;
+    const size_t fromFile = fileLimit();
+    return fromFile < limit ? fromFile : limit;
 }
 
 }  // namespace
@@ -44,5 +64,15 @@ void* allocatePixels(size_t bytes) {
 }
 
 void releasePixels(void* pixels) { std::free(pixels); }
+
+std::string outOfMemoryText(Stage stage) {
+    switch (stage) {
+        case Stage::Reading: return tr("Not enough memory to read that image. Close other programs and try again.");
+        case Stage::Processing:
+            return tr("Not enough memory to process that image. Close other programs and try again.");
+        case Stage::Exporting: return tr("Not enough memory to export that image. Close other programs and try again.");
+    }
+    return {};
+}
 
 }  // namespace PixelMemory

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace PixelMemory {
 
@@ -14,11 +16,22 @@ namespace PixelMemory {
 constexpr size_t hugePageBytes = size_t(2) << 20;
 
 // Uninitialised memory for `bytes` bytes, or null when there is none (or
-// `bytes` is 0, or more than the environment's QUORVEL_PIXEL_BUFFER_LIMIT,
-// which tests of low memory set).
+// `bytes` is 0, or more than a test's limit: the environment's
+// QUORVEL_PIXEL_BUFFER_LIMIT, or the number in the file that
+// QUORVEL_PIXEL_BUFFER_LIMIT_FILE names, read again at every request while
+// the file is there, so that a test can let an image be read and processed
+// and then have memory run out).
 void* allocatePixels(size_t bytes);
 
 // Frees what allocatePixels (or malloc) returned; null does nothing.
 void releasePixels(void* pixels);
+
+// What an image was going through when its memory ran out.
+enum class Stage : uint8_t { Reading, Processing, Exporting };
+
+// The one message for memory that ran out at that stage, translated:
+// "Not enough memory to read that image. Close other programs and try
+// again." and its like for processing and exporting.
+std::string outOfMemoryText(Stage stage);
 
 }  // namespace PixelMemory

@@ -299,9 +299,10 @@ TEST(GifReader, LoadFromFile) {
     EXPECT_FALSE(missing.source);
     EXPECT_EQ(missing.error, "That GIF could not be read. Check that the file is still there.");
 
+    // An empty file is there: it is called empty, as the window calls any empty file.
     ASSERT_TRUE(writeFileAtomic((folder / "empty.gif").string(), std::vector<uint8_t>{}));
     EXPECT_EQ(loadGifAnimation((folder / "empty.gif").string(), nullptr, nullptr).error,
-              "That GIF could not be read. Check that the file is still there.");
+              "That file is empty: empty.gif");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The window in other languages, on a display of its own: the menu bar's
 // labels drawn with real glyphs of the language's font, not with the
-// fallback character that stands in for glyphs the fonts lack.
+// fallback character that stands in for glyphs the fonts lack; a language
+// file that cannot be used is named on the status line.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/png_decode.h"
 #include "support/temp_folder.h"
@@ -87,6 +90,33 @@ TEST(LanguageWindowTest, MenusShowJapaneseAndGermanGlyphs) {
     EXPECT_GT(japanese.right, fallback.right);
     // "Ansicht Hilfe" reaches further than "View Help".
     EXPECT_GT(german.right, english.right + 10) << german.right << " vs " << english.right;
+}
+
+// A language file tried out past its size limit used to be called the
+// missing file of language "qps", an internal code: the status line names
+// the file and the limit, and English stays.
+TEST(LanguageWindowTest, AFileOverTheSizeLimitIsNamedWithTheLimit) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    std::string big = R"({"View": ")";
+    big.append(size_t(9) << 20, 'x');
+    big += "\"}";
+    TestSupport::writeBytes(temp / "big language.json", big);
+    TestSupport::WindowScript script;
+    script.environment = {{"QUORVEL_LANG_FILE", (temp / "big language.json").string()},
+                          {"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
+    script.lines = R"sh(
+        said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        launch
+        await said "The language file big language.json is over the size limit of 8 MiB. Showing English." ||
+            fail "the file and its limit were not named"
+        await_frames 3 || fail "no frames"
+        shot limit
+        stop)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    TestSupport::keepShot(temp / "limit.png", "language_file_limit");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(TestSupport::readBytes(temp / "texts.log").find("language file is missing"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "app/settings/language_file.h"
 #include "app/state/app_state.h"
 #include "gpu/ui_fonts.h"
 #include "platform/text.h"
@@ -109,6 +110,41 @@ TEST_F(LanguagesTest, FailuresAtStartWaitForTheFirstFrame) {
     EXPECT_EQ(state.status.text, cases[2].message);
     EXPECT_EQ(state.status.kind, StatusKind::Warning);
     EXPECT_EQ(Languages::state().pendingLanguageWarning, "");
+}
+
+// A file past the size limit was called missing, and a file tried out
+// through QUORVEL_LANG_FILE was named by its internal code, "qps".
+TEST_F(LanguagesTest, AFileOverItsLimitOrTriedOutIsNamedByItsFileName) {
+    std::string big = R"({"Ready": ")";
+    big.append(LanguageFiles::maxLanguageFileBytes, 'x');
+    big += "\"}";
+    builtInFile("de", big);
+    writeBytes(userData / "lang/ko.json", big);
+    writeBytes(program / "pseudo.json", "{\"Ready\": ");
+    const struct {
+        const char* name;
+        const char* code;
+        const char* fileOverride;  // QUORVEL_LANG_FILE; null: none
+        const char* message;
+    } cases[] = {
+        {"built-in over the limit", "de", nullptr,
+         "The language file de.json is over the size limit of 8 MiB. Showing English."},
+        {"user file over the limit", "ko", nullptr,
+         "The language file ko.json is over the size limit of 8 MiB. Showing English."},
+        {"tried-out file over the limit", "qps", "assets/lang/de.json",
+         "The language file de.json is over the size limit of 8 MiB. Showing English."},
+        {"tried-out file damaged", "qps", "pseudo.json", "The pseudo.json language file is damaged. Showing English."},
+        {"tried-out file missing", "qps", "gone.json", "The gone.json language file is missing. Showing English."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Languages::state().languageFileOverride = c.fileOverride ? c.fileOverride : "";
+        AppState state;
+        Languages::applyLanguage(c.code, &state.status);
+        EXPECT_EQ(Translation::currentLanguageCode(), "en");
+        EXPECT_EQ(state.status.text, c.message);
+        EXPECT_EQ(state.status.kind, StatusKind::Warning);
+    }
 }
 
 TEST_F(LanguagesTest, BadEntriesAreSkippedAndCountedAfterTheTableIsInstalled) {

@@ -3,6 +3,7 @@
 // and asks nothing, the document staying as it was; picking one image, which
 // would replace the document, asks about the changes after the dialog, and
 // Escape keeps the document. A project or a palette picked opens by its type.
+// A dialog program that cannot start is named on the status line.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -106,4 +107,43 @@ TEST(OpenDialogWindow, AProjectOrAPalettePickedOpensByItsType) {
     const nlohmann::json project = nlohmann::json::parse(TestSupport::readBytes(temp / "brick.quorvel"));
     EXPECT_EQ(project["textures"][0]["settings"]["pixelSize"], 7) << project.dump(2);
     EXPECT_NE(TestSupport::readBytes(temp / "data" / "user_palettes.json").find("\"Warm\""), std::string::npos);
+}
+
+// Ctrl+O when the dialog program cannot be started: no zenity on the PATH,
+// or one that may not be run. It used to pass for a cancel, said only in the
+// log; the status line now says why, and the document stays.
+TEST(OpenDialogWindow, ADialogThatCannotStartSaysSoOnTheStatusLine) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    fs::create_directories(temp / "data");
+    fs::create_directories(temp / "nothing");
+    ASSERT_TRUE(savePng(TestImages::pattern(48, 32).image, (temp / "roof.png").string()));
+    TestSupport::writeDialogStandIn(temp.path(), "#!/bin/sh\necho \"$OUT/roof.png\"\n");
+    fs::permissions(temp / "bin" / "zenity", fs::perms::owner_read | fs::perms::owner_write);
+
+    TestSupport::WindowScript script;
+    script.environment = {{"IMAGE", (temp / "roof.png").string()}};
+    script.lines = R"sh(
+        said() { grep -qF "\"$1\"" "$OUT/texts-$2.log" 2>/dev/null; }
+        for run in missing refused; do
+            folder="$OUT/nothing"
+            [ "$run" = refused ] && folder="$OUT/bin"
+            PATH="$folder" QUORVEL_I18N_LOG="$OUT/texts-$run.log" launch "$IMAGE"
+            await_title '^roof\.png - Quorvel Mosaicor' || fail "the image did not open"
+            await_frames 3 || fail "no frames"
+            press ctrl+o || fail "Ctrl+O not seen"
+            case $run in
+                missing) message="The file dialog could not be shown because zenity was not found. Install zenity and try again." ;;
+                refused) message="The file dialog could not be shown (Permission denied). Try again." ;;
+            esac
+            await said "$message" $run || fail "no message when zenity is $run"
+            await_frames 3 || fail "no frames"
+            titled '^roof\.png - Quorvel Mosaicor' || fail "the document did not stay"
+            shot $run
+            stop
+        done)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    for (const char* name : {"missing", "refused"})
+        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("dialog_not_shown_") + name);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
 }

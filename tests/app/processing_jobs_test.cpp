@@ -12,6 +12,7 @@
 #include "app/jobs/deferred_actions.h"
 #include "fake_texture_gpu.h"
 #include "gpu/cell_texture.h"
+#include "platform/process_state.h"
 #include "support/test_images.h"
 
 namespace {
@@ -181,6 +182,14 @@ TEST(ProcessingJobsTest, AFailureStaysWithTheTextureUntilTheNextResult) {
              doc.held.installIn(doc.jobs);
          },
          "no threads"},
+        // Used to read "Image processing returned no output.".
+        {"memory ran out",
+         [](JobsDocument& doc) {
+             const ProcessState::Scoped<size_t> noMemory(&ProcessState::TestHooks::pixelBufferLimit, 1);
+             doc.held.finish(0);
+             doc.frame();
+         },
+         "Not enough memory to process that image. Close other programs and try again."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -200,7 +209,45 @@ TEST(ProcessingJobsTest, AFailureStaysWithTheTextureUntilTheNextResult) {
         doc.frame();
         EXPECT_EQ(texture.processingFailure, "");
         EXPECT_EQ(texture.processed.xEdges.size(), 32u / 2 + 1);
+        EXPECT_EQ(doc.state.status.text, "") << "the failure's message went with it";
     }
+}
+
+// Only the texture whose processing failed takes its message back: another
+// one's result leaves it, and a report made since stays over it.
+TEST(ProcessingJobsTest, AFailureMessageGoesOnlyWithItsOwnTexturesResult) {
+    JobsDocument doc(2);
+    doc.texture(0).name = doc.texture(1).name = "same.png";  // told apart by id, not name
+    const std::string failure =
+        "Could not process same.png: The processed image could not be uploaded to the graphics card.";
+    const auto processTexture0 = [&doc](int pixelSize, bool refused) {
+        doc.gpu.books->refuse = refused;
+        doc.texture(0).edit.settings.pixelSize = pixelSize;
+        doc.texture(0).needsProcessing = true;
+        doc.frame();
+        doc.held.finishAll();
+        doc.frame();
+        doc.gpu.books->refuse = false;
+    };
+    doc.frame();
+    doc.gpu.books->refuse = true;
+    doc.held.finish(0);
+    doc.frame();
+    doc.gpu.books->refuse = false;
+    ASSERT_EQ(doc.state.status.text, failure);
+    ASSERT_EQ(doc.held.launched(), 2u);
+    doc.held.finish(1);
+    doc.frame();
+    EXPECT_EQ(doc.state.status.text, failure) << "the other texture's result";
+
+    processTexture0(2, false);
+    EXPECT_EQ(doc.state.status.text, "");
+
+    processTexture0(3, true);
+    ASSERT_EQ(doc.state.status.text, failure);
+    setStatus(doc.state.status, "Copied.", StatusKind::Success);
+    processTexture0(8, false);
+    EXPECT_EQ(doc.state.status.text, "Copied.");
 }
 
 // The generation moves on while a job runs (an undo restored other frames,

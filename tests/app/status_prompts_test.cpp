@@ -46,7 +46,7 @@ TEST(StatusPrompts, SetStatusTranslatesOnceAndStampsTheClock) {
     };
     for (const Case& c : cases) {
         AppState state;
-        state.status = {"old", StatusKind::Error, 1.0, "/out", "Undo", [] {}, true};
+        state.status = {"old", StatusKind::Error, 1.0, "/out", "Undo", [] {}, true, "processing 3"};
         setStatus(state.status, c.text, c.kind);
         EXPECT_EQ(state.status.text, c.shown);
         EXPECT_EQ(state.status.kind, c.kind);
@@ -55,6 +55,7 @@ TEST(StatusPrompts, SetStatusTranslatesOnceAndStampsTheClock) {
         EXPECT_TRUE(state.status.actionLabel.empty());
         EXPECT_FALSE(state.status.action);
         EXPECT_FALSE(state.status.clearWhenPromptsDone);
+        EXPECT_TRUE(state.status.failedWork.empty());
     }
 }
 
@@ -96,6 +97,50 @@ TEST(StatusPrompts, SettersReplaceTheWholeLine) {
         EXPECT_EQ(bool(state.status.action), c.action);
         EXPECT_EQ(state.status.actionLabel, c.action ? "Undo" : "");
         EXPECT_EQ(state.status.clearWhenPromptsDone, c.flag);
+    }
+}
+
+// A processing that went through left "Could not process" of an earlier one
+// in red for up to 30 s. The success of the failed work takes its message
+// back at once; what any other report put on the line since stays.
+TEST(StatusPrompts, ASuccessClearsOnlyItsOwnWorksFailure) {
+    enum class Then { Nothing, OtherFailure, PlainError, Saved, Undo };
+    struct Case {
+        const char* name;
+        Then then;               // what the line got after the failure of "a"
+        std::string succeeded;   // the work that went through
+        std::string text;        // the line afterwards
+        StatusKind kind;
+    };
+    const Case cases[] = {
+        {"its success clears it", Then::Nothing, "a", "", StatusKind::Info},
+        {"another work's success keeps it", Then::Nothing, "b", "Could not process a.png", StatusKind::Error},
+        {"a success without a key keeps it", Then::Nothing, "", "Could not process a.png", StatusKind::Error},
+        {"a later failure of another stays", Then::OtherFailure, "a", "Could not process b.png", StatusKind::Error},
+        {"the same text set plainly stays", Then::PlainError, "a", "Could not process a.png", StatusKind::Error},
+        {"a report since stays", Then::Saved, "a", "Saved a.png", StatusKind::Success},
+        {"an undo offer since stays", Then::Undo, "a", "Deleted rule", StatusKind::Info},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::ScopedFake clock(5.0);
+        StatusLine status;
+        setFailureStatus(status, "Could not process a.png", "a");
+        EXPECT_EQ(status.kind, StatusKind::Error);
+        EXPECT_EQ(status.failedWork, "a");
+        switch (c.then) {
+            case Then::Nothing: break;
+            case Then::OtherFailure: setFailureStatus(status, "Could not process b.png", "b"); break;
+            case Then::PlainError: setStatus(status, "Could not process a.png", StatusKind::Error); break;
+            case Then::Saved: setStatusWithFolder(status, "Saved a.png", "/out"); break;
+            case Then::Undo: setStatusWithUndo(status, "Deleted rule", [] {}); break;
+        }
+        clock.advance(1.0);
+        clearFailureStatus(status, c.succeeded);
+        EXPECT_EQ(status.text, c.text);
+        EXPECT_EQ(status.kind, c.kind);
+        EXPECT_EQ(statusVisible(status, Clock::now()), !c.text.empty());
+        if (c.text.empty()) EXPECT_TRUE(status.failedWork.empty());
     }
 }
 

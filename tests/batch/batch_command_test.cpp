@@ -672,16 +672,18 @@ TEST(BatchCommandRunTest, ControlCharactersInNamesArePrintedEscaped) {
     EXPECT_TRUE(fs::exists(folder / "out" / "red_]0;title_processed.png"));
 }
 
-// Two files the batch refuses for a cause of their own, beside one it reads:
-// an RLE-compressed BMP (only uncompressed ones are read), and a good
-// PNG with no memory for its pixels, which used to read as damaged. The
-// limit is the program's pixel-buffer seam: a sanitized build cannot run
-// under an address-space limit.
+// Files the batch refuses for a cause of their own, beside one it reads:
+// an RLE-compressed BMP (only uncompressed ones are read), a good PNG with
+// no memory for its pixels, which used to read as damaged, and an empty GIF,
+// which used to read as one that may be gone. The limit is the program's
+// pixel-buffer seam: a sanitized build cannot run under an address-space
+// limit.
 TEST(BatchCommandRunTest, RefusedImagesSayWhy) {
     TempFolder folder;
     TestSupport::writeBytes(folder / "runs.bmp", TestBmp::asText(TestBmp::rle8()));
     TestSupport::writeBytes(folder / "plain.bmp", TestBmp::asText(TestBmp::plain()));
     TestSupport::writeSamplePng(folder / "photo.png", 1024, 1024);
+    TestSupport::writeBytes(folder / "empty.gif", "");
     struct Case {
         Args args;
         const char* limit;  // QUORVEL_PIXEL_BUFFER_LIMIT; empty: none
@@ -694,6 +696,8 @@ TEST(BatchCommandRunTest, RefusedImagesSayWhy) {
         {{"--batch", "photo.png", "plain.bmp", "--out", "o", "--pixel-size", "1"}, "1048576",
          "plain.bmp -> o/plain_processed.png\n",
          "photo.png: Not enough memory to read that image. Close other programs and try again.\n"},
+        {{"--batch", "empty.gif", "plain.bmp", "--out", "o"}, "", "plain.bmp -> o/plain_processed.png\n",
+         "empty.gif: That file is empty: empty.gif\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = TestSupport::runProgram(

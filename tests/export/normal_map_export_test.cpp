@@ -7,6 +7,7 @@
 
 #include "io/export_names.h"
 #include "io/safe_file.h"
+#include "platform/process_state.h"
 #include "support/external_tool.h"
 #include "support/failing_writes.h"
 #include "support/png_decode.h"
@@ -93,6 +94,37 @@ TEST(NormalMapExport, TooLargeOrUnwritableWritesNothing) {
     outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, EngineLayoutId::Custom), heightField(8, 8),
                                                (folder / "no" / "b.png").string(), progress);
     EXPECT_EQ(outcome.written, 0);
+}
+
+// Memory that ran out for the map, its scaling or its PNG used to read as a
+// file that could not be written, with the disk fine.
+TEST(NormalMapExport, MemoryThatRanOutIsNamed) {
+    struct Case {
+        const char* stage;
+        int scale;
+        size_t bufferLimit;  // bytes a pixel buffer may have
+    };
+    // The 64 x 64 map straight from the source (settings off): 16 KiB.
+    const size_t mapBytes = 64 * 64 * 4;
+    const Case cases[] = {
+        {"the map", 1, 1},
+        {"its scaling", 2, mapBytes},
+        {"its PNG", 1, mapBytes},
+    };
+    const SharedImage source = heightField(64, 64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        TempFolder folder;
+        BackgroundExport::Progress progress;
+        NormalMapJobParams p = params(1, c.scale, false, EngineLayoutId::Custom);
+        p.settings.enabled = false;
+        const ProcessState::Scoped<size_t> limit(&ProcessState::TestHooks::pixelBufferLimit, c.bufferLimit);
+        const BackgroundExport::Outcome outcome =
+            NormalMapExport::runNormalMapJob(p, source, (folder / "n.png").string(), progress);
+        EXPECT_EQ(outcome.written, 0);
+        EXPECT_EQ(outcome.error, "Not enough memory to export that image. Close other programs and try again.");
+        EXPECT_TRUE(folder.entries().empty());
+    }
 }
 
 // A write that failed for lack of space says the disk is full; any other

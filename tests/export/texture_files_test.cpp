@@ -9,6 +9,7 @@
 #include "io/export_names.h"
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
+#include "platform/process_state.h"
 #include "support/aseprite_parse.h"
 #include "support/external_tool.h"
 #include "support/failing_writes.h"
@@ -94,15 +95,23 @@ TEST(TextureFiles, WriteRefusesWhatCannotBeExported) {
     struct Case {
         const Image* image;
         int scale;
+        size_t bufferLimit;  // bytes a pixel buffer may have; 0: no limit
         const char* error;
     };
     const Image none{};
+    // Memory that ran out used to read as an export too large, even at 1x.
+    const char* noMemory = "Not enough memory to export that image. Close other programs and try again.";
     const Case cases[] = {
-        {&none, 1, "The texture has no processed image."},
-        {&big.image, 4, "The export is too large. Lower Export Scale."},
-        {&small.image, 3, "The export is too large. Lower Export Scale."},
+        {&none, 1, 0, "The texture has no processed image."},
+        {&big.image, 4, 0, "The export is too large. Lower Export Scale."},
+        {&small.image, 3, 0, "The export is too large. Lower Export Scale."},
+        {&small.image, 1, 1, noMemory},        // no copy
+        {&small.image, 2, 4 * 4 * 4, noMemory},  // the copy at 1x would fit, not the 8 x 8 one
+        {&small.image, 1, 4 * 4 * 4, noMemory},  // a copy, but not the encoder's rows
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ProcessState::Scoped<size_t> limit(&ProcessState::TestHooks::pixelBufferLimit, c.bufferLimit);
         std::string error;
         EXPECT_FALSE(TextureExport::writeTextureFile(*c.image, path, c.scale, ExportFormat::Png, {}, &error));
         EXPECT_EQ(error, c.error);

@@ -200,27 +200,78 @@ TEST(FileDialogZenity, AnswerCancelAndMissingProgram) {
     request.startPath = "/a b/c.png";
     {
         FakeZenity zenity("/picked/one file.png", 0);
-        EXPECT_EQ(FileDialog::runZenity(request), "/picked/one file.png");
+        const FileDialogAnswer answer = FileDialog::runZenity(request);
+        EXPECT_EQ(answer.chosen, "/picked/one file.png");
+        EXPECT_EQ(answer.failure, "");
         EXPECT_EQ(zenity.arguments(), (std::vector<std::string>{"--file-selection", "--title=It's \"mine\"",
                                                                 "--filename=/a b/c.png"}));
     }
-    {
-        FakeZenity zenity("/ignored.png", 1);
-        EXPECT_EQ(FileDialog::runZenity(request), std::nullopt);
+    // Cancel, and OK with nothing chosen: a dialog was shown.
+    for (const auto& [output, exitCode] : {std::pair<const char*, int>{"/ignored.png", 1}, {"", 0}}) {
+        FakeZenity zenity(output, exitCode);
+        const FileDialogAnswer answer = FileDialog::runZenity(request);
+        EXPECT_EQ(answer.chosen, std::nullopt) << exitCode;
+        EXPECT_EQ(answer.failure, "") << exitCode;
     }
-    {
-        FakeZenity zenity("", 0);
-        EXPECT_EQ(FileDialog::runZenity(request), std::nullopt);
-    }
+    // No zenity, or one whose interpreter is missing (the shell's exit 127):
+    // no dialog was shown, which is not a cancel.
+    const std::string notFound =
+        "The file dialog could not be shown because zenity was not found. Install zenity and try again.";
     {
         TempFolder empty;
         const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("PATH", empty.path().c_str(), 1);
         TestSupport::LogCapture log;
-        EXPECT_EQ(FileDialog::runZenity(request), std::nullopt);
+        const FileDialogAnswer answer = FileDialog::runZenity(request);
         setenv("PATH", oldPath.c_str(), 1);
+        EXPECT_EQ(answer.chosen, std::nullopt);
+        EXPECT_EQ(answer.failure, notFound);
         EXPECT_TRUE(log.contains("WARNING: DIALOG: zenity is not available")) << testing::PrintToString(log.lines());
     }
+    {
+        FakeZenity zenity("", 127);
+        EXPECT_EQ(FileDialog::runZenity(request).failure, notFound);
+    }
+}
+
+// A dialog that could not be shown reaches the wrappers' callers as nothing
+// chosen, as a cancel does, but only after the program was told why.
+TEST(FileDialogWrappers, ADialogNotShownIsReportedAndRemembersNothing) {
+    TempFolder temp;
+    FileDialogs dialogs;
+    dialogs.lastDialogFolder = temp.path().string();
+    std::vector<std::string> reported;
+    dialogs.reportFailure = [&reported](const std::string& cause) { reported.push_back(cause); };
+    struct Case {
+        FileDialogAnswer answer;
+        bool chosen;
+        std::vector<std::string> reported;
+    };
+    const Case cases[] = {
+        {FileDialogAnswer::notShown("No dialog."), false, {"No dialog."}},
+        {FileDialogAnswer(std::nullopt), false, {}},
+        {FileDialogAnswer(std::string("/elsewhere/a.png")), true, {}},
+    };
+    for (const Case& c : cases) {
+        dialogs.run = [&c](const FileDialogRequest&) { return c.answer; };
+        for (const FileDialogRequest::Kind kind : {FileDialogRequest::Kind::Open, FileDialogRequest::Kind::Save,
+                                                   FileDialogRequest::Kind::SelectFolder}) {
+            SCOPED_TRACE(c.answer.failure + " " + std::to_string(int(kind)));
+            reported.clear();
+            dialogs.lastDialogFolder = temp.path().string();
+            const std::optional<std::string> chosen =
+                kind == FileDialogRequest::Kind::Open   ? openFileDialog(dialogs, "Open", {}, nullptr, false)
+                : kind == FileDialogRequest::Kind::Save ? saveFileDialog(dialogs, "Save", "a.png", {}, nullptr)
+                                                        : selectFolderDialog(dialogs, "Folder", "");
+            EXPECT_EQ(chosen.has_value(), c.chosen);
+            EXPECT_EQ(reported, c.reported);
+            if (!c.chosen) EXPECT_EQ(dialogs.lastDialogFolder, temp.path().string());
+        }
+    }
+    // Without a listener the wrapper still returns nothing.
+    dialogs.reportFailure = nullptr;
+    dialogs.run = [](const FileDialogRequest&) { return FileDialogAnswer::notShown("No dialog."); };
+    EXPECT_EQ(openFileDialog(dialogs, "Open", {}, nullptr, false), std::nullopt);
 }
 
 }  // namespace

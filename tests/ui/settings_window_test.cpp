@@ -1,13 +1,15 @@
 // The Settings window in the real program's frame, on a display of its own:
 // the sample is opened and processed, its pixel size and palette changed
 // through the window, and Ctrl+Z brings each older picture back, also when
-// it is typed faster than a frame.
+// it is typed faster than a frame. A processing that goes through takes an
+// earlier one's failure off the status line.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "app/document/undo_commands.h"
+#include "platform/clock.h"
 #include "program_frame.h"
 
 namespace {
@@ -103,6 +105,19 @@ protected:
         press("ctrl+z");
     }
 
+    // Pixels of the status bar in a shot drawn in the error message's red.
+    int errorRedInStatusBar(const TestSupport::DecodedPng& png) {
+        const ImGuiWindow* bar = ImGui::FindWindowByName("##StatusBar");
+        if (!bar || !png.ok) return -1;
+        int count = 0;
+        for (int y = int(bar->Pos.y); y < int(bar->Pos.y + bar->Size.y) && y < int(png.height); ++y)
+            for (int x = int(bar->Pos.x); x < int(bar->Pos.x + bar->Size.x) && x < int(png.width); ++x) {
+                const size_t at = (size_t(y) * png.width + size_t(x)) * 4;
+                if (png.rgba[at] > 200 && png.rgba[at + 1] < 130 && png.rgba[at + 2] < 120) ++count;
+            }
+        return count;
+    }
+
     int kept = 0;
 };
 
@@ -153,6 +168,42 @@ TEST_F(SettingsWindowProgram, ALookFromTheLooksSectionShowsAndUndoTakesItBack) {
     EXPECT_TRUE(app.undoHistory.undo.empty());
     EXPECT_TRUE(settingsEqual(app.state.document.textures[0]->edit.settings, before));
     EXPECT_EQ(settledPicture(), original);
+}
+
+// A processing that failed (the card refuses the full-size result of pixel
+// size 1, typed with the pointer) put "Could not process" in red on the
+// status line; the next one, at pixel size 2 by the ']' key, went through
+// and the red line stayed for up to 30 s over the good result. It goes in
+// the frame that shows the result.
+TEST_F(SettingsWindowProgram, AProcessingThatGoesThroughTakesTheEarlierFailureOffTheStatusLine) {
+    if (!onPrivateDisplay()) return;
+    app.openFile(std::string(QUORVEL_SOURCE_DIR) + "/assets/samples/sample.png");
+    frameUntil([&] { return !app.state.document.textures.empty(); });
+    ASSERT_FALSE(app.state.document.textures.empty());
+    ASSERT_TRUE(frameUntil([&] { return settled(); }));
+    TextureEntry& texture = *app.state.document.textures[0];
+    const int64_t sourcePixels = int64_t(texture.source.image.width) * texture.source.image.height;
+
+    // The card refuses a texture over half the source's pixels from here on.
+    const std::function<bool(const Image&, Texture2D&)> upload = app.state.services.gpu.upload;
+    app.state.services.gpu.upload = [upload, sourcePixels](const Image& image, Texture2D& target) {
+        return int64_t(image.width) * image.height * 2 <= sourcePixels && upload(image, target);
+    };
+    ASSERT_NO_FATAL_FAILURE(typePixelSize(1));
+    ASSERT_TRUE(frameUntil([&] { return settled() && !texture.processingFailure.empty(); }));
+    EXPECT_EQ(app.state.status.text,
+              "Could not process sample.png: The processed image could not be uploaded to the graphics card.");
+    EXPECT_EQ(app.state.status.kind, StatusKind::Error);
+    EXPECT_GT(errorRedInStatusBar(picture("failed")), 20) << "the failure shows in red";
+
+    pointerTo(800, 450);
+    press("bracketright");
+    // The frame that applies the result, before any other is drawn.
+    ASSERT_TRUE(frameUntil([&] { return texture.edit.settings.pixelSize == 2 && settled(); }));
+    EXPECT_EQ(texture.processingFailure, "");
+    EXPECT_EQ(app.state.status.text, "");
+    EXPECT_FALSE(statusVisible(app.state.status, Clock::now()));
+    EXPECT_EQ(errorRedInStatusBar(picture("went-through")), 0) << "the red line is gone";
 }
 
 // Ctrl+Z typed faster than a frame: the press and release of both keys

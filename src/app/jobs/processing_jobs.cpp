@@ -1,6 +1,7 @@
 #include "app/jobs/processing_jobs.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 
 #include "app/state/app_services.h"
@@ -9,6 +10,8 @@
 #include "core/normal_map.h"
 #include "core/process_image.h"
 #include "gpu/cell_texture.h"
+#include "platform/image_limits.h"
+#include "platform/pixel_memory.h"
 #include "platform/text.h"
 #include "platform/trace_log.h"
 
@@ -28,13 +31,22 @@ int32_t chooseTexture(const Document& document) {
     return -1;
 }
 
+// The status line's key for a failure of this texture's processing, which
+// the texture's next stored result takes back.
+std::string processingWork(const TextureEntry& texture) { return "processing " + std::to_string(texture.id); }
+
+void reportFailure(StatusLine& status, const TextureEntry& texture, const std::string& reason) {
+    setFailureStatus(status, formatText("Could not process %s: %s", texture.name.c_str(), reason.c_str()),
+                     processingWork(texture));
+}
+
 void refuseJob(ProcessingJobs& jobs, StatusLine& status, TextureEntry& texture, const std::string& reason) {
     jobs.jobGeneration = 0;
     texture.needsProcessing = false;
     texture.processing = false;
     texture.processingFailure = reason;
     TraceLog::error("Could not process '%s': %s", texture.name.c_str(), reason.c_str());
-    setStatus(status, formatText("Could not process %s: %s", texture.name.c_str(), reason.c_str()), StatusKind::Error);
+    reportFailure(status, texture, reason);
 }
 
 std::string exceptionText(std::exception_ptr error, const char* withoutText) {
@@ -161,7 +173,14 @@ ProcessingJobResult runProcessingJob(ProcessingJobInput input) {
         result.cellMask = std::move(output.cellMask);
         result.hasTransparency = output.hasTransparency;
         result.outlineNoEdges = output.outlineFoundNothing;
-        if (!result.image.image.data) result.error = tr("Image processing returned no output.");
+        // The pipeline refuses only a source outside the image limits; from
+        // any other it gives no output when a buffer could not be had.
+        if (!result.image.image.data)
+            result.error = isValidImage(input.source.image)
+                               ? PixelMemory::outOfMemoryText(PixelMemory::Stage::Processing)
+                               : std::string(tr("Image processing returned no output."));
+    } catch (const std::bad_alloc&) {
+        result.error = PixelMemory::outOfMemoryText(PixelMemory::Stage::Processing);
     } catch (...) {
         result.error = exceptionText(std::current_exception(), tr("Unknown image-processing error."));
     }
@@ -202,13 +221,16 @@ void pollProcessingJob(ProcessingJobs& jobs, Document& document, AppServices& se
     } catch (...) {
         const std::string reason = exceptionText(std::current_exception(), tr("the background worker stopped."));
         jobs.jobGeneration = 0;
+        // One job runs at a time, so this is the one texture it was for.
+        std::string work;
         for (std::unique_ptr<TextureEntry>& texture : document.textures)
             if (texture && texture->processing) {
                 texture->processing = texture->needsProcessing = false;
                 texture->processingFailure = reason;
+                work = processingWork(*texture);
             }
         TraceLog::error("Image-processing worker failed: %s", reason.c_str());
-        setStatus(status, formatText("Could not process the texture: %s", reason.c_str()), StatusKind::Error);
+        setFailureStatus(status, formatText("Could not process the texture: %s", reason.c_str()), std::move(work));
         return;
     }
     applyProcessingResult(jobs, document, services, status, std::move(result));
@@ -245,12 +267,11 @@ void applyProcessingResult(ProcessingJobs& jobs, Document& document, AppServices
         // The earlier result stays on screen; exports refuse it by this.
         texture.processingFailure = message;
         TraceLog::error("Failed to process texture '%s': %s", texture.name.c_str(), message.c_str());
-        if (done)
-            setStatus(status, formatText("Could not process %s: %s", texture.name.c_str(), message.c_str()),
-                      StatusKind::Error);
+        if (done) reportFailure(status, texture, message);
         return;
     }
     texture.processingFailure.clear();
+    clearFailureStatus(status, processingWork(texture));
     texture.processed.image = std::move(image);
     texture.processed.image.durationMs = -1;
     resetSharedImage(texture.processed.cells);

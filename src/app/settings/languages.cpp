@@ -1,5 +1,6 @@
 #include "app/settings/languages.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -8,6 +9,7 @@
 #include "app/state/status_prompts.h"
 #include "gpu/ui_fonts.h"
 #include "io/app_paths.h"
+#include "io/file_types.h"
 #include "io/safe_file.h"
 #include "persist/app_settings.h"
 #include "platform/text.h"
@@ -25,12 +27,15 @@ bool isRegularFile(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
-// The whole file when it is at most 8 MiB; false otherwise.
-bool readLanguageText(const fs::path& path, std::string& text) {
+enum class FileRead : uint8_t { Read, Missing, TooLarge };
+
+// The whole file when it is at most maxLanguageFileBytes.
+FileRead readLanguageText(const fs::path& path, std::string& text) {
     std::error_code error;
     const uintmax_t size = fs::file_size(path, error);
-    if (error || size > LanguageFiles::maxLanguageFileBytes) return false;
-    return readFileToString(path, text);
+    if (error) return FileRead::Missing;
+    if (size > LanguageFiles::maxLanguageFileBytes) return FileRead::TooLarge;
+    return readFileToString(path, text) ? FileRead::Read : FileRead::Missing;
 }
 
 void report(const std::string& message, StatusLine* status) {
@@ -53,10 +58,16 @@ std::string builtInFontId(const std::string& code) {
     return {};
 }
 
+// What the messages call the language: its native name, or the file's name
+// for a file tried out through QUORVEL_LANG_FILE (its code is internal).
+std::string shownNameOf(const std::string& code) {
+    const std::string& file = state().languageFileOverride;
+    return file.empty() ? nativeNameOf(code) : displayName(file);
+}
+
 void fail(const char* format, const std::string& code, StatusLine* status) {
     Translation::clearTranslation();
-    const std::string name = nativeNameOf(code);
-    report(formatText(format, name.c_str()), status);
+    report(formatText(format, shownNameOf(code).c_str()), status);
 }
 
 }  // namespace
@@ -106,7 +117,15 @@ void applyLanguage(const std::string& code, StatusLine* status) {
     const LanguageState& s = state();
     const std::string path = s.languageFileOverride.empty() ? languageFilePath(code) : s.languageFileOverride;
     std::string text;
-    if (path.empty() || !readLanguageText(path, text)) {
+    const FileRead read = path.empty() ? FileRead::Missing : readLanguageText(path, text);
+    if (read == FileRead::TooLarge) {
+        Translation::clearTranslation();
+        report(formatText("The language file %s is over the size limit of %d MiB. Showing English.",
+                          displayName(path).c_str(), int(LanguageFiles::maxLanguageFileBytes >> 20)),
+               status);
+        return;
+    }
+    if (read != FileRead::Read) {
         fail("The %s language file is missing. Showing English.", code, status);
         return;
     }
@@ -175,7 +194,7 @@ void scanLanguages() {
             const std::string code = path.stem().string();
             if (!LanguageFiles::isValidLanguageCode(code) || code == "en" || code == "template") continue;
             std::string text;
-            if (!readLanguageText(path, text)) continue;
+            if (readLanguageText(path, text) != FileRead::Read) continue;
             const LanguageFiles::LanguageFile file = LanguageFiles::loadLanguageFile(text);
             if (!file.error.empty() || file.entries.empty()) continue;
             bool known = false;

@@ -1,9 +1,10 @@
 // The language the window speaks: chosen at start from QUORVEL_LANG_FILE,
 // QUORVEL_LANG, the saved setting or the system locale; changed from the
 // Language menu at the start of the next frame, so fonts never change while a
-// frame is being built. A language that cannot be shown (no file, a damaged
-// file, a missing font) leaves English active and says so on the status line,
-// except when the language only came from the system locale.
+// frame is being built. A language that cannot be shown (no file, a file over
+// its size limit, a damaged file, a missing font) leaves English active and
+// says so on the status line, except when the language only came from the
+// system locale.
 //
 // User-interface thread only; the tables it installs are read by every
 // thread (platform/translator.h).

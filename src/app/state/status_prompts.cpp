@@ -17,6 +17,7 @@ void setStatus(StatusLine& status, std::string text, StatusKind kind) {
     status.actionLabel.clear();
     status.action = nullptr;
     status.clearWhenPromptsDone = false;
+    status.failedWork.clear();
 }
 
 void setStatusWithFolder(StatusLine& status, std::string text, std::string folder) {
@@ -33,6 +34,15 @@ void setStatusWithUndo(StatusLine& status, std::string text, std::function<void(
 void setStatusUntilPromptsDone(StatusLine& status, std::string text) {
     setStatus(status, std::move(text), StatusKind::Warning);
     status.clearWhenPromptsDone = true;
+}
+
+void setFailureStatus(StatusLine& status, std::string text, std::string work) {
+    setStatus(status, std::move(text), StatusKind::Error);
+    status.failedWork = std::move(work);
+}
+
+void clearFailureStatus(StatusLine& status, const std::string& work) {
+    if (!work.empty() && status.failedWork == work) setStatus(status, "", StatusKind::Info);
 }
 
 void enqueuePrompt(PromptQueue& prompts, Prompt&& prompt) {

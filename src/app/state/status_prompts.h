@@ -23,6 +23,9 @@ struct StatusLine {
     std::string actionLabel;      // English, translated when drawn; empty when there is no action
     std::function<void()> action;
     bool clearWhenPromptsDone = false;  // cleared with the line when the last question is answered
+    // The work whose failure the line reports, when a later success of that
+    // work takes the report back (setFailureStatus); empty otherwise.
+    std::string failedWork;
 };
 
 struct PromptButton {
@@ -55,7 +58,7 @@ using PromptQueue = std::deque<Prompt>;
 
 // Replaces the status line: the text through the text hook (a formatted text
 // normally has no translation and is stored as it is), the kind, the time now;
-// the folder, the action and the question flag are cleared.
+// the folder, the action, the question flag and the failed work are cleared.
 void setStatus(StatusLine& status, std::string text, StatusKind kind);
 
 // A success that wrote files for the user: a Success with `folder`
@@ -68,6 +71,15 @@ void setStatusWithUndo(StatusLine& status, std::string text, std::function<void(
 // A warning that belongs to the question queue, such as a drop refused while
 // a question waits: it goes when the last queued question is answered.
 void setStatusUntilPromptsDone(StatusLine& status, std::string text);
+
+// An error about `work` (a key naming what failed, such as one texture's
+// processing): it stands until something else replaces it or a success of
+// the same work clears it.
+void setFailureStatus(StatusLine& status, std::string text, std::string work);
+
+// `work` went through: its failure leaves the line at once. Any other
+// message stays, so that a success never hides what happened since.
+void clearFailureStatus(StatusLine& status, const std::string& work);
 
 // Appends the question unless one with the same non-empty id (byte for byte)
 // is already queued anywhere.
