@@ -25,6 +25,7 @@
 #include "io/safe_file.h"
 #include "platform/image_decode.h"
 #include "platform/owned_image.h"
+#include "platform/pixel_memory.h"
 #include "platform/text.h"
 
 namespace {
@@ -305,8 +306,13 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
     inputs.blueNoise = &context.blueNoise.image;
     // A native-size export keeps only the cells: no full-size image is made.
     const bool native = options.exportOptions.size == ExportSize::Native;
+    // The pipeline refuses only a source outside the image limits; from any
+    // other it gives no output when a buffer could not be had.
+    const bool validSource =
+        load.processed || (load.reduced ? isValidImage(load.cells.image) : isValidImage(load.image.image));
     ProcessOutput out = runPipeline(load, settings, inputs, !native);
-    if (out.expanded.empty() && out.cells.empty()) return tr("Processing failed.");
+    if (out.expanded.empty() && out.cells.empty())
+        return validSource ? PixelMemory::outOfMemoryText(PixelMemory::Stage::Processing) : tr("Processing failed.");
 
     OwnedImage picked = native && !out.cells.empty() ? std::move(out.cells) : std::move(out.expanded);
     const int scale = options.exportOptions.scale;
@@ -317,7 +323,7 @@ std::string processBatchImage(const std::string& inputPath, const std::string& o
         if (image.width < 1 || image.height < 1 || !isValidExportScale(scale) || !ImageLimits::fits(width, height))
             return tr("The export is too large. Lower --scale.");
         OwnedImage scaled = upscaleInteger(image, scale);
-        if (scaled.empty()) return tr("The export is too large. Lower --scale.");
+        if (scaled.empty()) return PixelMemory::outOfMemoryText(PixelMemory::Stage::Exporting);
         picked = std::move(scaled);
     }
 

@@ -674,8 +674,9 @@ TEST(BatchCommandRunTest, ControlCharactersInNamesArePrintedEscaped) {
 
 // Files the batch refuses for a cause of their own, beside one it reads:
 // an RLE-compressed BMP (only uncompressed ones are read), a good PNG with
-// no memory for its pixels, which used to read as damaged, and an empty GIF,
-// which used to read as one that may be gone. The limit is the program's
+// no memory for its pixels, which used to read as damaged, one read but
+// with no memory for its export at --scale 8, which used to read as too
+// large, and an empty GIF, which used to read as one that may be gone. The limit is the program's
 // pixel-buffer seam: a sanitized build cannot run under an address-space
 // limit.
 TEST(BatchCommandRunTest, RefusedImagesSayWhy) {
@@ -683,6 +684,7 @@ TEST(BatchCommandRunTest, RefusedImagesSayWhy) {
     TestSupport::writeBytes(folder / "runs.bmp", TestBmp::asText(TestBmp::rle8()));
     TestSupport::writeBytes(folder / "plain.bmp", TestBmp::asText(TestBmp::plain()));
     TestSupport::writeSamplePng(folder / "photo.png", 1024, 1024);
+    TestSupport::writeSamplePng(folder / "small.png", 256, 256);
     TestSupport::writeBytes(folder / "empty.gif", "");
     struct Case {
         Args args;
@@ -696,6 +698,8 @@ TEST(BatchCommandRunTest, RefusedImagesSayWhy) {
         {{"--batch", "photo.png", "plain.bmp", "--out", "o", "--pixel-size", "1"}, "1048576",
          "plain.bmp -> o/plain_processed.png\n",
          "photo.png: Not enough memory to read that image. Close other programs and try again.\n"},
+        {{"--batch", "small.png", "--out", "o", "--pixel-size", "1", "--scale", "8"}, "1048576", "",
+         "small.png: Not enough memory to export that image. Close other programs and try again.\n"},
         {{"--batch", "empty.gif", "plain.bmp", "--out", "o"}, "", "plain.bmp -> o/plain_processed.png\n",
          "empty.gif: That file is empty: empty.gif\n"},
     };
