@@ -34,7 +34,8 @@ BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, cons
         map = tooLarge ? OwnedImage{} : upscaleInteger(map.image, params.scale);
     }
     const std::string noMemory = PixelMemory::outOfMemoryText(PixelMemory::Stage::Exporting);
-    if (map.empty() && validSource && !tooLarge) outcome.error = noMemory;
+    if (tooLarge) outcome.error = tr("The export is too large. Lower Export Scale.");
+    else if (map.empty() && validSource) outcome.error = noMemory;
     if (!map.empty()) {
         outcome.detail = std::to_string(map.width()) + " x " + std::to_string(map.height());
         std::vector<uint8_t> bytes = encodePngRgba(map.image);

@@ -88,7 +88,8 @@ TEST(NormalMapExport, TooLargeOrUnwritableWritesNothing) {
     p.settings.enabled = false;
     BackgroundExport::Outcome outcome = NormalMapExport::runNormalMapJob(p, big, (folder / "a.png").string(), progress);
     EXPECT_EQ(outcome.written, 0);
-    EXPECT_EQ(outcome.error, "");
+    // It used to read as a map that could not be written.
+    EXPECT_EQ(outcome.error, "The export is too large. Lower Export Scale.");
     EXPECT_TRUE(folder.entries().empty());
 
     outcome = NormalMapExport::runNormalMapJob(params(2, 1, true, EngineLayoutId::Custom), heightField(8, 8),
