@@ -15,6 +15,7 @@
 #include "io/json_text.h"
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
+#include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 
 using TestSupport::TempFolder;
@@ -130,7 +131,7 @@ TEST(RecordNames, NamesReadFromEachListFileAreOnOneLineAndBounded) {
          [&](const std::string& path) { return library.loadUserPalettes(path); },
          [&] { return library.palettes.at(size_t(library.indexOfId("odd"))).name; },
          [&](const std::string& path) {
-             library.addPalette(Palette{.name = "New", .colors = {Color{1, 2, 3, 255}}});
+             library.addPalette(TestSupport::namedPalette("New", {Color{1, 2, 3, 255}}));
              return library.save(path);
          },
          [](const nlohmann::json& file) { return file.at("palettes"); }},
