@@ -146,7 +146,8 @@ TEST(NormalMapAction, WritesThePngWithItsSizeAndSaysWhenOnlyTheMetaFailed) {
     ExportFixtures::Dialogs().answerSave(state, (folder / "c.png").string());
     ExportFixtures::exportNormalMapAction(state);
     finishExport(state);
-    EXPECT_EQ(state.status.text, "The normal map could not be written.");
+    // Too large at its scale: it used to read as a file that could not be written.
+    EXPECT_EQ(state.status.text, "The export is too large. Lower Export Scale.");
     EXPECT_FALSE(fs::exists(folder / "c.png"));
 }
 
