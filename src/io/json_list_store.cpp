@@ -221,18 +221,29 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
     return result;
 }
 
-AppPaths::LockAttempt lockForSave(AppPaths::FileLock& lock, const fs::path& target) {
+namespace {
+
+fs::path lockPathOf(const fs::path& target) {
     fs::path lockPath = target;
     lockPath += ".lock";
+    return lockPath;
+}
+
+}  // namespace
+
+AppPaths::LockAttempt lockForSave(AppPaths::FileLock& lock, const fs::path& target) {
     using JsonListStoreTuning::lockRetryMs, JsonListStoreTuning::lockTries;
-    const AppPaths::LockAttempt attempt = AppPaths::acquireWhileBusy(lock, lockPath, lockTries, lockRetryMs);
+    return AppPaths::acquireWhileBusy(lock, lockPathOf(target), lockTries, lockRetryMs);
+}
+
+void logLockFailure(const AppPaths::LockAttempt& attempt, const fs::path& target) {
+    const std::string lockPath = pathToUtf8(lockPathOf(target));
     if (attempt.outcome == AppPaths::LockOutcome::Busy) {
-        TraceLog::warning("Another copy of Quorvel holds %s", pathToUtf8(lockPath).c_str());
+        TraceLog::warning("Another copy of Quorvel holds %s", lockPath.c_str());
     } else if (attempt.outcome == AppPaths::LockOutcome::Failed) {
-        TraceLog::warning("Could not create %s: %s. Nothing was saved.", pathToUtf8(lockPath).c_str(),
+        TraceLog::warning("Could not create %s: %s. Nothing was saved.", lockPath.c_str(),
                           AppPaths::lockFailureText(attempt).c_str());
     }
-    return attempt;
 }
 
 namespace {
@@ -254,6 +265,7 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
 
     AppPaths::FileLock lock;
     const AppPaths::LockAttempt attempt = lockForSave(lock, target);
+    logLockFailure(attempt, target);
     if (attempt.outcome == AppPaths::LockOutcome::Busy) {
         store.lastFailure = ListSaveFailure::LockBusy;
         return false;

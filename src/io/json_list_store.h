@@ -114,10 +114,13 @@ std::string renameNote(const std::string& done, const JsonListStore& store);
 std::string listFullRefusal(const std::string& refused, const JsonListStore& store);
 
 // Takes the lock file of the list or settings file `target` (its path +
-// ".lock"), trying while another copy holds it. When it cannot be had, a
-// warning in the log names the lock file and why, and says that nothing
-// was saved.
+// ".lock"), trying while another copy holds it. Logs nothing: a caller that
+// retries logs once (logLockFailure).
 AppPaths::LockAttempt lockForSave(AppPaths::FileLock& lock, const std::filesystem::path& target);
+
+// The warning for a lock lockForSave could not have: it names the lock file
+// and why, and says that nothing was saved.
+void logLockFailure(const AppPaths::LockAttempt& attempt, const std::filesystem::path& target);
 
 // Saves `newList` (the owner's records serialised now) to `store.path` under
 // the lock file `store.path` + ".lock", merged with the file's current list.

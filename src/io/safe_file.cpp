@@ -19,6 +19,7 @@
 #include "io/temp_file_registry.h"
 #include "platform/process_state.h"
 #include "platform/text.h"
+#include "platform/trace_log.h"
 
 namespace fs = std::filesystem;
 
@@ -374,6 +375,32 @@ std::string namedWriteFailureText(const WriteResult& result, const char* otherwi
     if (writeCauseStated(result.failure) || result.file.empty()) return writeFailureText(result, otherwise);
     return formatText("%s could not be written. Check the folder.",
                       pathToUtf8(pathFromUtf8(result.file).filename()).c_str());
+}
+
+namespace {
+
+// The cause as a few English words for a log line; empty when it has none.
+const char* writeCauseLogText(WriteFailure cause) {
+    switch (cause) {
+        case WriteFailure::DiskFull: return "the disk is full";
+        case WriteFailure::ReadOnly: return "its folder is read-only";
+        case WriteFailure::FolderMissing: return "its folder is missing";
+        case WriteFailure::Denied: return "writing to its folder is not allowed";
+        case WriteFailure::FolderInTheWay: return "a folder has its name";
+        case WriteFailure::TooManyColors: return "too many colours for its palette";
+        case WriteFailure::Canceled: return "canceled";
+        case WriteFailure::None:
+        case WriteFailure::Other: break;
+    }
+    return "";
+}
+
+}  // namespace
+
+void logWriteFailure(const char* what, const std::string& path, const WriteResult& result) {
+    const char* cause = writeCauseLogText(result.failure);
+    if (*cause) TraceLog::warning("%s: %s (%s)", what, path.c_str(), cause);
+    else TraceLog::warning("%s: %s", what, path.c_str());
 }
 
 std::string userDataFailureText(const std::string& done, WriteFailure cause) {

@@ -113,6 +113,10 @@ std::string writeFailureOr(const WriteResult& result, std::string translatedOthe
 // written. Check the folder."; else `otherwise`, translated.
 std::string namedWriteFailureText(const WriteResult& result, const char* otherwise);
 
+// Logs the warning "WHAT: PATH", with the cause in brackets when it has
+// words ("Failed to save settings: /x/settings.json (the disk is full)").
+void logWriteFailure(const char* what, const std::string& path, const WriteResult& result);
+
 // The message for a change to the user's data kept only in memory because
 // its file could not be written: `done` ("Saved Retro") "for this session.
 // Could not save it to user data", with the cause when userDataCauseStated.

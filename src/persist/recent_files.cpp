@@ -72,9 +72,7 @@ WriteResult saveRecentFiles(const RecentFiles& list, const std::string& filePath
     for (const std::string& entry : list)
         if (isValidUtf8(entry)) entries.push_back(entry);
     const WriteResult written = saveTextFile(filePath, JsonText::write(entries));
-    if (!written)
-        TraceLog::warning("Failed to save recent files: %s%s", filePath.c_str(),
-                          written.failure == WriteFailure::DiskFull ? " (the disk is full)" : "");
+    if (!written) logWriteFailure("Failed to save recent files", filePath, written);
     return written;
 }
 

@@ -166,7 +166,12 @@ WriteResult writeMerged(const std::string& path, const std::string& lastText, co
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), error);
     AppPaths::FileLock lock;
     const AppPaths::LockAttempt attempt = lockForSave(lock, target);
-    if (attempt.outcome == AppPaths::LockOutcome::Busy) return writeNotTried;
+    // A busy lock passes; a lock that cannot be made stays so, and the caller,
+    // which retries every second, names its cause once.
+    if (attempt.outcome == AppPaths::LockOutcome::Busy) {
+        logLockFailure(attempt, target);
+        return writeNotTried;
+    }
     if (attempt.outcome == AppPaths::LockOutcome::Failed) return {attempt.cause};
     std::string diskText;
     json document;

@@ -427,4 +427,23 @@ TEST(SettingsSync, FailedWriteIsRetried) {
     EXPECT_EQ(log.count(failed), 2);
 }
 
+// A lock file that cannot be made (its folder gone, read-only) stays so: the
+// lock's own warning came every second, and the cause was not in the line
+// that is told once.
+TEST(SettingsSync, ALockThatCannotBeMadeIsToldOnceWithItsCause) {
+    TempFolder folder;
+    writeBytes(folder / "data", "a file where the folder should be");
+    const fs::path path = folder / "data" / "settings.json";
+    Clock::ScopedFake clock(0.0);
+    Session session(path.string());
+    LogCapture log;
+    for (int second = 1; second <= 3; ++second) {
+        clock.set(double(second));
+        session.state.exportOptions.scale = 1 << second;
+        EXPECT_EQ(session.check(), SettingsSave::Failed);
+    }
+    EXPECT_EQ(log.count("WARNING: Failed to save settings: " + path.string() + " (its folder is missing)"), 1);
+    EXPECT_EQ(log.count("WARNING:"), 1);
+}
+
 }  // namespace

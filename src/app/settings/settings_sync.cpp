@@ -4,9 +4,9 @@
 
 #include "app/state/app_state.h"
 #include "io/export_option_fields.h"
+#include "io/safe_file.h"
 #include "persist/settings_merge.h"
 #include "platform/clock.h"
-#include "platform/trace_log.h"
 
 namespace {
 
@@ -69,9 +69,7 @@ SettingsSave saveSettingsIfChanged(AppSettings& settings, SettingsChecks& checks
     if (text == checks.lastText) return SettingsSave::Unchanged;
     if (const WriteResult written = SettingsMerge::writeMerged(path, checks.lastText, text); !written) {
         // Retried every second: one line says it, not one a second.
-        if (!checks.failureLogged)
-            TraceLog::warning("Failed to save settings: %s%s", path.c_str(),
-                              written.failure == WriteFailure::DiskFull ? " (the disk is full)" : "");
+        if (!checks.failureLogged) logWriteFailure("Failed to save settings", path, written);
         checks.failureLogged = true;
         return SettingsSave::Failed;
     }
