@@ -229,6 +229,12 @@ fs::path lockPathOf(const fs::path& target) {
     return lockPath;
 }
 
+// Records a failed write of the store and its cause.
+void failWrite(JsonListStore& store, WriteFailure cause) {
+    store.lastFailure = ListSaveFailure::WriteFailed;
+    store.writeCause = cause;
+}
+
 }  // namespace
 
 AppPaths::LockAttempt lockForSave(AppPaths::FileLock& lock, const fs::path& target) {
@@ -245,16 +251,6 @@ void logLockFailure(const AppPaths::LockAttempt& attempt, const fs::path& target
                           AppPaths::lockFailureText(attempt).c_str());
     }
 }
-
-namespace {
-
-// Records a failed write of the store and its cause.
-void failWrite(JsonListStore& store, WriteFailure cause) {
-    store.lastFailure = ListSaveFailure::WriteFailed;
-    store.writeCause = cause;
-}
-
-}  // namespace
 
 bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::string& key,
                         std::string& loadErrorPath) {

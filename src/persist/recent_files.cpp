@@ -76,6 +76,16 @@ WriteResult saveRecentFiles(const RecentFiles& list, const std::string& filePath
     return written;
 }
 
+void rememberRecentFile(RecentFiles& list, const std::string& path, const std::string& filePath) {
+    addRecentFile(list, path);
+    static_cast<void>(saveRecentFiles(list, filePath));
+}
+
+void forgetRecentFile(RecentFiles& list, const std::string& path, const std::string& filePath) {
+    removeRecentFile(list, path);
+    static_cast<void>(saveRecentFiles(list, filePath));
+}
+
 std::vector<std::string> recentFileLabels(const RecentFiles& list) {
     std::vector<std::string> labels;
     labels.reserve(list.size());

@@ -36,8 +36,13 @@ void loadRecentFiles(RecentFiles& list, const std::string& filePath);
 
 // Writes the entries that are valid UTF-8, in order, through saveTextFile;
 // the others stay in the list but are left out of the file. A failed write
-// is logged as a warning, with a full disk named.
+// is logged as a warning, with its cause named.
 WriteResult saveRecentFiles(const RecentFiles& list, const std::string& filePath);
+
+// addRecentFile or removeRecentFile, then saveRecentFiles to `filePath`. A
+// list that cannot be saved is logged and still serves this session.
+void rememberRecentFile(RecentFiles& list, const std::string& path, const std::string& filePath);
+void forgetRecentFile(RecentFiles& list, const std::string& path, const std::string& filePath);
 
 // One label per entry: its file name, or for a file name that several entries
 // share, the file name, two blanks and its folder's name in parentheses (not

@@ -166,9 +166,7 @@ void finishOpen(OpenContext& context, bool addToRecent) {
     state.document.dirty = false;
     state.document.cleanSignature = state.services.projectSignature ? state.services.projectSignature() : std::string();
     if (addToRecent) {
-        addRecentFile(context.recentFiles, state.document.filePath);
-        // A list that cannot be saved is logged; it still serves this session.
-        static_cast<void>(saveRecentFiles(context.recentFiles, AppPaths::recentFilesPath()));
+        rememberRecentFile(context.recentFiles, state.document.filePath, AppPaths::recentFilesPath());
     }
     Companions::warnAboutMissingCompanion(state.document, state.status);
     if (lowerExtension(state.document.filePath) == ".gif") state.requests.showGifExportRequest = true;

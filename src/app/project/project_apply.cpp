@@ -273,9 +273,7 @@ void loadProjectAsset(OpenContext& context, const std::string& projectPath, cons
         state.document.dirty = false;
         state.document.cleanSignature = ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
         if (addToRecent) {
-            addRecentFile(captured.recentFiles, projectPath);
-            // A list that cannot be saved is logged; it still serves this session.
-            static_cast<void>(saveRecentFiles(captured.recentFiles, AppPaths::recentFilesPath()));
+            rememberRecentFile(captured.recentFiles, projectPath, AppPaths::recentFilesPath());
         }
         if (continuation) continuation(true, {});
     };

@@ -156,9 +156,7 @@ bool saveProject(AppState& state, const std::string& path) {
     state.document.cleanSignature =
         ProjectSerializer::changeSignature(state.document, documentSettingsRefs(state));
     if (state.recentFilesRef) {
-        addRecentFile(*state.recentFilesRef, path);
-        // A list that cannot be saved is logged; it still serves this session.
-        static_cast<void>(saveRecentFiles(*state.recentFilesRef, AppPaths::recentFilesPath()));
+        rememberRecentFile(*state.recentFilesRef, path, AppPaths::recentFilesPath());
     }
     removeAutosave();
     setStatusWithFolder(state.status, formatText("Saved %s", displayName(path).c_str()), path);

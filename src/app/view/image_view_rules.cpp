@@ -10,6 +10,7 @@
 #include "app/state/focused_tool.h"
 #include "app/state/status_prompts.h"
 #include "app/state/window_requests.h"
+#include "app/view/menu_rules.h"
 #include "core/cell_grid.h"
 #include "core/image_resize.h"
 #include "doc/texture_entry.h"
@@ -338,14 +339,7 @@ std::string recentFolderName(const std::string& path) {
 
 void openRecentEntry(StatusLine& status, RecentFiles& recent, const std::string& path, const std::string& listFile,
                      const Openers& openers) {
-    if (!exists(path)) {
-        removeRecentFile(recent, path);
-        // A list that cannot be saved is logged; it still serves this session.
-        static_cast<void>(saveRecentFiles(recent, listFile));
-        setStatus(status, formatText("File not found: %s. Removed from the list.", displayName(path).c_str()),
-                  StatusKind::Warning);
-        return;
-    }
+    if (!MenuRules::chooseRecentFile(status, recent, path, exists(path), listFile)) return;
     if (lowerExtension(path) == ".quorvel") {
         if (openers.openProject) openers.openProject(path);
     } else if (openers.openAsset) {

@@ -43,9 +43,7 @@ bool chooseRecentFile(StatusLine& status, RecentFiles& recent, const std::string
     if (exists) return true;
     // Copied first: `path` may be an entry of the list being edited.
     const std::string missing = path;
-    removeRecentFile(recent, missing);
-    // A list that cannot be saved is logged; the entry is gone for this session.
-    static_cast<void>(saveRecentFiles(recent, listFile));
+    forgetRecentFile(recent, missing, listFile);
     setStatus(status, formatText("File not found: %s. Removed from the list.", displayName(missing).c_str()),
               StatusKind::Warning);
     return false;
