@@ -2,7 +2,9 @@
 
 #include "gpu/key_queue.h"
 
+#include <array>
 #include <bitset>
+#include <utility>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -12,6 +14,7 @@ namespace {
 // Events since the last poll, and what the last poll made of them.
 struct Pending {
     std::bitset<GLFW_KEY_LAST + 1> pressed;
+    KeyQueue::Queue presses;
     bool input = false;
     bool close = false;
 };
@@ -20,11 +23,13 @@ Pending current;
 GLFWwindow* attached = nullptr;
 std::vector<std::string> dropped;
 KeyQueue::Queue queuedPresses;  // outlives frames until the dispatch takes them
+std::array<uint32_t, GLFW_KEY_LAST + 1> pressCounts{};  // up to the last poll
 double lastX = 0.0, lastY = 0.0;
 
 void onKey(GLFWwindow*, int key, int, int action, int mods) {
     if (key < GLFW_KEY_SPACE || key > GLFW_KEY_LAST) return;
     KeyQueue::record(queuedPresses, key, action, mods);
+    KeyQueue::record(pending.presses, key, action, mods);
     if (action == GLFW_PRESS) pending.pressed.set(static_cast<size_t>(key));
     if (action == GLFW_PRESS || action == GLFW_RELEASE) pending.input = true;
 }
@@ -56,7 +61,8 @@ void takePending() {
         lastX = x;
         lastY = y;
     }
-    current = pending;
+    for (const KeyQueue::Press& press : pending.presses.presses) ++pressCounts[static_cast<size_t>(press.key)];
+    current = std::move(pending);
     pending = Pending{};
 }
 
@@ -68,6 +74,7 @@ void attach(void* nativeWindow) {
     attached = static_cast<GLFWwindow*>(nativeWindow);
     pending = current = Pending{};
     queuedPresses.presses.clear();
+    pressCounts.fill(0);
     if (!attached) return;
     glfwSetKeyCallback(attached, onKey);
     glfwSetMouseButtonCallback(attached, onMouseButton);
@@ -106,6 +113,12 @@ std::vector<std::string> takeDroppedPaths() {
 }
 
 KeyQueue::Queue& keyPresses() { return queuedPresses; }
+
+const std::deque<KeyQueue::Press>& framePresses() { return current.presses.presses; }
+
+uint32_t keyPressCount(int key) {
+    return key >= 0 && key <= GLFW_KEY_LAST ? pressCounts[static_cast<size_t>(key)] : 0;
+}
 
 bool keyDown(int key) { return attached && glfwGetKey(attached, key) == GLFW_PRESS; }
 

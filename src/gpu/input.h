@@ -3,6 +3,8 @@
 // on the user-interface thread only.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,12 @@ bool escapePressed();
 // Every key press since the dispatch last took them, in order, with the
 // modifiers of its moment; the shortcut dispatch empties it.
 KeyQueue::Queue& keyPresses();
+// The key presses the last poll saw, in order, each with the modifiers of
+// its moment: a key that went down and up between two frames is among them.
+const std::deque<KeyQueue::Press>& framePresses();
+// How often the key went down up to the last poll: one hold of a key told
+// from the next.
+uint32_t keyPressCount(int key);
 // The key is held now (false without a window).
 bool keyDown(int key);
 // The text the current keyboard layout gives a physical key ("a" for the

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include "core/quad_geometry.h"
+#include "gpu/input.h"
 #include "platform/text.h"
 #include "tools/image_tools/rip_canvas_ui.h"
 #include "tools/image_tools/rip_panel.h"
@@ -356,21 +357,24 @@ void drawCommitButtons(RipPanel& panel, ExportRefs exports, const RecentFiles* r
 }  // namespace
 
 // The arrow keys step the selected corner, only while this window has focus
-// and no field takes the keys.
+// and no field takes the keys. Presses come from the window's key events,
+// which keep a tap too short for any frame to see the key down; repeats of a
+// held key come from the UI's key state.
 void RipPanel::nudgeCorner(RipSourceState& s) {
     if (selectedCorner < 0 || selectedCorner > 3 || dragCorner >= 0 || ripTextFieldActive() ||
         !ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
         return;
     RipCanvasUi::claimArrowKeys();
     const ImGuiIO& io = ImGui::GetIO();
-    RipArrowKeys keys;
-    keys.shift = io.KeyShift;
+    std::array<RipArrowKeyState, 4> keys;
     const ImGuiKey arrows[] = {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow};
-    for (size_t i = 0; i < keys.arrows.size(); ++i) {
+    for (size_t i = 0; i < keys.size(); ++i) {
         const int index = ImGui::GetKeyIndex(arrows[i]);
-        keys.arrows[i] = {ImGui::IsKeyPressed(index, true), io.KeysDownDuration[index] > 0.0f};
+        keys[i] = {index, Input::keyPressCount(index),
+                   ImGui::IsKeyPressed(index, true) && io.KeysDownDuration[index] > 0.0f};
     }
-    RipRules::nudgeByArrows(s, selectedCorner, keys, lastNudgeTime);
+    RipRules::nudgeByArrows(s, selectedCorner, RipRules::arrowSteps(Input::framePresses(), keys, io.KeyShift),
+                            nudgeBurst);
 }
 
 void RipPanel::drawCornersTab(ExportRefs exports, const RecentFiles* recentFiles, const Source& source,

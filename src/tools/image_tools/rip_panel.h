@@ -8,8 +8,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "core/image_records.h"
 #include "core/quad_geometry.h"
 #include "core/source_edit.h"
+#include "gpu/key_queue.h"
 #include "gpu/texture.h"
 #include "persist/recent_files.h"
 #include "platform/image.h"
@@ -76,16 +79,35 @@ constexpr double nudgeStepSeconds = 0.7;
 constexpr double noOpenNudgeBurst = -10.0;
 }  // namespace RipLimits
 
-// One arrow key on one frame: pressed (key repeat on), and held, down since
-// an earlier frame, which makes the press a repeat.
-struct RipArrowKey {
-    bool pressed = false;
-    bool held = false;
+enum class RipArrow : int32_t { Left = 0, Right = 1, Up = 2, Down = 3 };
+
+// One step an arrow key asks for on a frame: a press, or a repeat of the key
+// held down since an earlier frame. `press` is the key's count of presses
+// (the window counts them) when the step came: the repeats of a hold carry
+// the count of the press that began it.
+struct RipArrowStep {
+    RipArrow arrow = RipArrow::Left;
+    bool shift = false;  // ten pixels, not one
+    bool repeat = false;
+    uint32_t press = 0;
 };
-// One frame's arrow keys (left, right, up, down) and Shift.
-struct RipArrowKeys {
-    std::array<RipArrowKey, 4> arrows{};
-    bool shift = false;
+// A frame's steps: the presses since the last frame in the order they came,
+// then the repeats.
+using RipArrowSteps = std::vector<RipArrowStep>;
+
+// One arrow key as the window and the UI see it on a frame.
+struct RipArrowKeyState {
+    int32_t code = 0;         // the window's key code
+    uint32_t pressCount = 0;  // its presses the window has seen so far
+    bool repeats = false;     // held down since an earlier frame, and due to repeat now
+};
+
+// The open burst of nudges, one undo step: when its last nudge came, the
+// corner it steps, and for each arrow the press whose hold may still join.
+struct RipNudgeBurst {
+    double lastNudgeTime = RipLimits::noOpenNudgeBurst;
+    int32_t corner = -1;
+    std::array<std::optional<uint32_t>, 4> joinedPress{};
 };
 
 enum class RipSizeMode : int32_t { Auto = 0, Typed = 1, PowerOfTwo = 2 };
@@ -162,7 +184,7 @@ struct RipPanel {
     int32_t selectedCorner = -1;
     double dragOffset[2] = {0.0, 0.0};
     RipCorners dragStartCorners{};
-    double lastNudgeTime = RipLimits::noOpenNudgeBurst;
+    RipNudgeBurst nudgeBurst;
     int32_t cropDragHandle = -1;
     double cropDragOffset[2] = {0.0, 0.0};
     RipSizeMode sizeMode = RipSizeMode::Auto;
@@ -263,16 +285,23 @@ bool endTypedField(RipTypedField& field, bool active, int32_t& size);
 // empties the redo list.
 void pushCornerUndo(RipSourceState& state, const RipCorners& snapshot);
 
-// One arrow-key step of a corner: x (axis 0) or y (axis 1) moved by delta
-// and held in [0, limit]. The corners before the step are pushed as an undo
-// step unless it joins the open burst: it repeats a key `held` down since
-// the last nudge (however slowly frames come), or comes at most 0.7 s after
-// it. `lastNudgeTime` becomes `now`.
-void nudge(RipSourceState& state, int corner, int axis, double delta, bool held, double now,
-           double& lastNudgeTime);
-// A frame's arrow keys applied to the corner in the order left, right, up,
-// down: a step of 1 pixel, 10 with Shift, at the clock's now.
-void nudgeByArrows(RipSourceState& state, int corner, const RipArrowKeys& keys, double& lastNudgeTime);
+// One arrow-key step of a corner: left and right move x, up and down y, by 1
+// pixel or 10 with Shift, held in [0, width] or [0, height]. The corners
+// before the step are pushed as an undo step unless it joins the open burst:
+// a press joins when it comes at most 0.7 s after the burst's last nudge; a
+// repeat joins when its key's own press went into the burst on this corner,
+// however slowly frames come. A repeat whose press the burst never saw (the
+// key went down before the corner took arrows, or on another corner) starts
+// a step of its own.
+void nudge(RipSourceState& state, int corner, const RipArrowStep& step, double now, RipNudgeBurst& burst);
+// A frame's steps applied to the corner in order, at the clock's now.
+void nudgeByArrows(RipSourceState& state, int corner, const RipArrowSteps& steps, RipNudgeBurst& burst);
+// The frame's steps from the presses the window saw since the last frame
+// (a key that went down and up between two frames among them) and the four
+// arrows' states, in the order left, right, up, down. A repeat is dropped
+// for a key pressed again on the same frame; repeats take `shift` from now.
+RipArrowSteps arrowSteps(const std::deque<KeyQueue::Press>& presses, const std::array<RipArrowKeyState, 4>& keys,
+                         bool shift);
 
 // The preview request for this frame's output size: reduced to about one
 // megapixel (and never bicubic) while a corner is dragged.

@@ -83,33 +83,52 @@ void pushCornerUndo(RipSourceState& state, const RipCorners& snapshot) {
     state.cornerRedo.clear();
 }
 
-void nudge(RipSourceState& state, int corner, int axis, double delta, bool held, double now,
-           double& lastNudgeTime) {
+void nudge(RipSourceState& state, int corner, const RipArrowStep& step, double now, RipNudgeBurst& burst) {
     if (corner < 0 || corner > 3) return;
     const RipCorners before = state.corners;
     RipCorner& moved = state.corners[static_cast<size_t>(corner)];
-    double& value = axis == 0 ? moved.x : moved.y;
-    const double limit = axis == 0 ? state.width : state.height;
-    value = std::clamp(value + delta, 0.0, limit);
+    const bool horizontal = step.arrow == RipArrow::Left || step.arrow == RipArrow::Right;
+    const bool backwards = step.arrow == RipArrow::Left || step.arrow == RipArrow::Up;
+    double& value = horizontal ? moved.x : moved.y;
+    const double limit = horizontal ? state.width : state.height;
+    const double pixels = step.shift ? 10.0 : 1.0;
+    value = std::clamp(value + (backwards ? -pixels : pixels), 0.0, limit);
+
+    const size_t key = static_cast<size_t>(step.arrow);
+    const bool open = burst.lastNudgeTime != RipLimits::noOpenNudgeBurst;
+    const bool sameCorner = open && burst.corner == corner;
     // A key held down repeats once a frame; on a busy machine frames may come
-    // more than 0.7 s apart, and the repeats are still one burst.
-    const bool burstOpen = lastNudgeTime != RipLimits::noOpenNudgeBurst;
-    if (!burstOpen || (!held && now - lastNudgeTime > RipLimits::nudgeStepSeconds)) pushCornerUndo(state, before);
-    lastNudgeTime = now;
+    // more than 0.7 s apart, and the repeats are still one burst, but only
+    // the burst their own press went into.
+    const bool joins = step.repeat ? sameCorner && burst.joinedPress[key] == step.press
+                                   : open && now - burst.lastNudgeTime <= RipLimits::nudgeStepSeconds;
+    if (!joins) pushCornerUndo(state, before);
+    if (!sameCorner) burst.joinedPress.fill(std::nullopt);
+    burst.joinedPress[key] = step.press;
+    burst.corner = corner;
+    burst.lastNudgeTime = now;
 }
 
-void nudgeByArrows(RipSourceState& state, int corner, const RipArrowKeys& keys, double& lastNudgeTime) {
-    struct Direction {
-        int axis;
-        double sign;
-    };
-    constexpr Direction directions[] = {{0, -1.0}, {0, 1.0}, {1, -1.0}, {1, 1.0}};
-    const double step = keys.shift ? 10.0 : 1.0;
+void nudgeByArrows(RipSourceState& state, int corner, const RipArrowSteps& steps, RipNudgeBurst& burst) {
     const double now = Clock::now();
-    for (size_t i = 0; i < keys.arrows.size(); ++i)
-        if (keys.arrows[i].pressed)
-            nudge(state, corner, directions[i].axis, directions[i].sign * step, keys.arrows[i].held, now,
-                  lastNudgeTime);
+    for (const RipArrowStep& step : steps) nudge(state, corner, step, now, burst);
+}
+
+RipArrowSteps arrowSteps(const std::deque<KeyQueue::Press>& presses, const std::array<RipArrowKeyState, 4>& keys,
+                         bool shift) {
+    RipArrowSteps steps;
+    std::array<bool, 4> pressed{};
+    for (const KeyQueue::Press& press : presses)
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (press.key == keys[i].code) {
+                pressed[i] = true;
+                steps.push_back({RipArrow(i), press.shift, false, keys[i].pressCount});
+            }
+    // A key pressed on this frame was up before it: a repeat the UI reports
+    // belongs to the hold before.
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].repeats && !pressed[i]) steps.push_back({RipArrow(i), shift, true, keys[i].pressCount});
+    return steps;
 }
 
 bool sizeTooLarge(int64_t width, int64_t height) { return !ImageLimits::fits(width, height); }
@@ -242,7 +261,7 @@ bool RipPanel::undoCornerMove() {
     current->cornerRedo.push_back(current->corners);
     current->corners = current->cornerUndo.back();
     current->cornerUndo.pop_back();
-    lastNudgeTime = RipLimits::noOpenNudgeBurst;
+    nudgeBurst = RipNudgeBurst{};
     return true;
 }
 
@@ -251,6 +270,6 @@ bool RipPanel::redoCornerMove() {
     current->cornerUndo.push_back(current->corners);
     current->corners = current->cornerRedo.back();
     current->cornerRedo.pop_back();
-    lastNudgeTime = RipLimits::noOpenNudgeBurst;
+    nudgeBurst = RipNudgeBurst{};
     return true;
 }

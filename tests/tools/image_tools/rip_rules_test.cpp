@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/state/keys.h"
 #include "core/quad_geometry.h"
 #include "platform/clock.h"
 #include "tools/image_tools/rip_panel.h"
+
+// Corners in failure messages as numbers, not bytes.
+static void PrintTo(const RipCorner& corner, std::ostream* out) { *out << "(" << corner.x << ", " << corner.y << ")"; }
 
 namespace {
 
@@ -133,11 +139,11 @@ TEST(RipRules, NudgesWithinSevenTenthsOfASecondAreOneUndoStep) {
     RipSourceState& s = *panel.current;
     const RipCorners start = s.corners;
     double t = 5.0;
-    for (int i = 0; i < 5; ++i, t += 0.3) RipRules::nudge(s, 0, 0, 1.0, false, t, panel.lastNudgeTime);
+    for (int i = 0; i < 5; ++i, t += 0.3) RipRules::nudge(s, 0, {RipArrow::Right}, t, panel.nudgeBurst);
     EXPECT_DOUBLE_EQ(s.corners[0].x, 5.0);
     EXPECT_EQ(s.cornerUndo.size(), 1u);
     // A pause starts another step.
-    RipRules::nudge(s, 0, 1, 10.0, false, t + 1.0, panel.lastNudgeTime);
+    RipRules::nudge(s, 0, {RipArrow::Down, true}, t + 1.0, panel.nudgeBurst);
     EXPECT_EQ(s.cornerUndo.size(), 2u);
     EXPECT_DOUBLE_EQ(s.corners[0].y, 10.0);
 
@@ -147,14 +153,14 @@ TEST(RipRules, NudgesWithinSevenTenthsOfASecondAreOneUndoStep) {
     EXPECT_FALSE(panel.undoCornerMove());  // nothing left: Ctrl+Z goes to the document
     ASSERT_TRUE(panel.redoCornerMove());
     EXPECT_DOUBLE_EQ(s.corners[0].x, 5.0);
-    EXPECT_DOUBLE_EQ(panel.lastNudgeTime, RipLimits::noOpenNudgeBurst);
+    EXPECT_DOUBLE_EQ(panel.nudgeBurst.lastNudgeTime, RipLimits::noOpenNudgeBurst);
 
     // A nudge is held inside the image and keeps fractions.
     s.corners[1].x = 99.5;
-    RipRules::nudge(s, 1, 0, 10.0, false, 100.0, panel.lastNudgeTime);
+    RipRules::nudge(s, 1, {RipArrow::Right, true}, 100.0, panel.nudgeBurst);
     EXPECT_DOUBLE_EQ(s.corners[1].x, 100.0);
     s.corners[1].x = 50.5;
-    RipRules::nudge(s, 1, 0, -1.0, false, 100.1, panel.lastNudgeTime);
+    RipRules::nudge(s, 1, {RipArrow::Left}, 100.1, panel.nudgeBurst);
     EXPECT_DOUBLE_EQ(s.corners[1].x, 49.5);
 
     // The crop tab in front: corner undo never takes Ctrl+Z.
@@ -194,12 +200,10 @@ TEST(RipRules, HeldArrowsAreOneUndoStepHoweverSlowlyFramesCome) {
         Clock::ScopedFake clock;
         RipSourceState s = ripStateOf(100, 100);
         s.corners[0] = {50.0, 50.0};
-        double lastNudgeTime = RipLimits::noOpenNudgeBurst;
+        RipNudgeBurst burst;
         for (const Frame& frame : c.frames) {
             clock.set(frame.at);
-            RipArrowKeys keys;
-            keys.arrows[size_t(frame.arrow)] = {true, frame.held};
-            RipRules::nudgeByArrows(s, 0, keys, lastNudgeTime);
+            RipRules::nudgeByArrows(s, 0, {{RipArrow(frame.arrow), false, frame.held}}, burst);
         }
         EXPECT_EQ(s.cornerUndo.size(), c.undoSteps);
         EXPECT_EQ(s.cornerUndo.front()[0], (RipCorner{50.0, 50.0}));
@@ -214,26 +218,189 @@ TEST(RipRules, HeldArrowAfterAnUndoStartsAnotherStep) {
     panel.states.push_back(ripStateOf(100, 100));
     panel.current = &panel.states.back();
     RipSourceState& s = *panel.current;
-    RipArrowKeys shiftLeft;
-    shiftLeft.shift = true;
-    shiftLeft.arrows[0] = {true, false};
-    RipRules::nudgeByArrows(s, 1, shiftLeft, panel.lastNudgeTime);
+    RipArrowStep shiftLeft{RipArrow::Left, true, false};
+    RipRules::nudgeByArrows(s, 1, {shiftLeft}, panel.nudgeBurst);
     EXPECT_DOUBLE_EQ(s.corners[1].x, 90.0);
-    shiftLeft.arrows[0].held = true;
+    shiftLeft.repeat = true;
     clock.advance(2.0);
-    RipRules::nudgeByArrows(s, 1, shiftLeft, panel.lastNudgeTime);
+    RipRules::nudgeByArrows(s, 1, {shiftLeft}, panel.nudgeBurst);
     EXPECT_DOUBLE_EQ(s.corners[1].x, 80.0);
     ASSERT_TRUE(panel.undoCornerMove());
     EXPECT_DOUBLE_EQ(s.corners[1].x, 100.0);
     EXPECT_EQ(s.cornerRedo.size(), 1u);
 
     clock.advance(2.0);
-    RipRules::nudgeByArrows(s, 1, shiftLeft, panel.lastNudgeTime);
+    RipRules::nudgeByArrows(s, 1, {shiftLeft}, panel.nudgeBurst);
     EXPECT_DOUBLE_EQ(s.corners[1].x, 90.0);
     EXPECT_EQ(s.cornerUndo.size(), 1u);
     EXPECT_TRUE(s.cornerRedo.empty());
     ASSERT_TRUE(panel.undoCornerMove());
     EXPECT_DOUBLE_EQ(s.corners[1].x, 100.0);
+}
+
+// A held key joins only the undo step its own press went into, on the
+// corner it stepped: not an old burst of another key, nor one on another
+// corner. `press` is the key's press count as the window keeps it; a repeat
+// with a count the burst never saw comes from a press made while the corner
+// took no arrows (a drag, another corner), and starts a step of its own.
+TEST(RipRules, AHeldKeyJoinsOnlyTheStepItsOwnPressStarted) {
+    struct Frame {
+        double at;
+        int corner;
+        RipArrow arrow;
+        bool repeat;
+        uint32_t press;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        size_t undoSteps;
+        RipCorners afterOneUndo;  // from corners (10, 10), (90, 10), (90, 90), (10, 90)
+    };
+    const RipCorners start{{{10, 10}, {90, 10}, {90, 90}, {10, 90}}};
+    const auto moved = [&start](std::initializer_list<std::pair<int, RipCorner>> corners) {
+        RipCorners result = start;
+        for (const auto& [corner, at] : corners) result[size_t(corner)] = at;
+        return result;
+    };
+    using A = RipArrow;
+    const Case cases[] = {
+        {"press, then its hold",
+         {{1.0, 0, A::Right, false, 1}, {1.5, 0, A::Right, true, 1}, {2.0, 0, A::Right, true, 1}},
+         1, start},
+        {"a long pause in a hold",
+         {{1.0, 0, A::Right, false, 1}, {6.0, 0, A::Right, true, 1}, {11.0, 0, A::Right, true, 1}},
+         1, start},
+        {"the hold goes on on another corner",
+         {{1.0, 0, A::Right, false, 1}, {1.5, 0, A::Right, true, 1}, {4.0, 1, A::Right, true, 1}},
+         2, moved({{0, {12, 10}}})},
+        {"another key held down on another corner after a pause",
+         {{1.0, 0, A::Right, false, 1}, {2.0, 0, A::Right, true, 1}, {4.0, 1, A::Left, true, 1},
+          {5.2, 1, A::Left, true, 1}},
+         2, moved({{0, {12, 10}}})},
+        {"another key first seen held down on the same corner",
+         {{1.0, 0, A::Right, false, 1}, {1.5, 0, A::Right, true, 1}, {1.6, 0, A::Down, true, 1},
+          {1.7, 0, A::Down, true, 1}},
+         2, moved({{0, {12, 10}}})},
+        {"the same key let go and held again while the corner took no arrows",
+         {{1.0, 0, A::Right, false, 1}, {1.5, 0, A::Right, true, 1}, {3.0, 0, A::Right, true, 2}},
+         2, moved({{0, {12, 10}}})},
+        {"a key down before nudging, then its hold",
+         {{1.0, 0, A::Up, true, 3}, {1.5, 0, A::Up, true, 3}, {9.0, 0, A::Up, true, 3}},
+         1, start},
+        {"two keys pressed and held together",
+         {{1.0, 0, A::Right, false, 1}, {1.2, 0, A::Down, false, 1}, {3.0, 0, A::Right, true, 1},
+          {3.0, 0, A::Down, true, 1}, {6.0, 0, A::Right, true, 1}},
+         1, start},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::ScopedFake clock;
+        RipPanel panel;
+        panel.states.push_back(ripStateOf(100, 100));
+        panel.current = &panel.states.back();
+        RipSourceState& s = *panel.current;
+        s.corners = start;
+        for (const Frame& frame : c.frames) {
+            clock.set(frame.at);
+            RipRules::nudgeByArrows(s, frame.corner, {{frame.arrow, false, frame.repeat, frame.press}},
+                                    panel.nudgeBurst);
+        }
+        EXPECT_EQ(s.cornerUndo.size(), c.undoSteps);
+        ASSERT_TRUE(panel.undoCornerMove());
+        EXPECT_EQ(s.corners, c.afterOneUndo);
+    }
+}
+
+// The steps of a frame from the window's presses and the UI's key state: a
+// tap too short for any frame to see the key down still steps, each press
+// with the Shift of its moment, in the order they came.
+TEST(RipRules, ArrowStepsCountEveryPressSinceTheLastFrame) {
+    constexpr int32_t left = int32_t(Key::Left), right = int32_t(Key::Right), up = int32_t(Key::Up),
+                      down = int32_t(Key::Down), letterA = int32_t(Key::A);
+    using A = RipArrow;
+    struct Case {
+        const char* name;
+        std::vector<KeyQueue::Press> presses;
+        std::array<bool, 4> repeats;  // left, right, up, down
+        bool shiftNow;
+        RipArrowSteps steps;
+    };
+    const auto press = [](int32_t key, bool shift) {
+        KeyQueue::Press p;
+        p.key = key;
+        p.shift = shift;
+        return p;
+    };
+    const Case cases[] = {
+        {"five taps between two frames",
+         {press(right, false), press(right, false), press(right, false), press(right, false), press(right, false)},
+         {},
+         false,
+         {{A::Right, false, false, 7}, {A::Right, false, false, 7}, {A::Right, false, false, 7},
+          {A::Right, false, false, 7}, {A::Right, false, false, 7}}},
+        {"Shift+Down, then Left, then Down",
+         {press(down, true), press(left, false), press(down, false)},
+         {},
+         false,
+         {{A::Down, true, false, 4}, {A::Left, false, false, 2}, {A::Down, false, false, 4}}},
+        {"a held key repeats with the Shift of now",
+         {},
+         {false, false, true, false},
+         true,
+         {{A::Up, true, true, 1}}},
+        {"a repeat of a key let go and pressed again on the frame is the press alone",
+         {press(left, false)},
+         {true, false, false, true},
+         false,
+         {{A::Left, false, false, 2}, {A::Down, false, true, 4}}},
+        {"other keys take no part", {press(letterA, false)}, {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::array<RipArrowKeyState, 4> keys{{{left, 2, c.repeats[0]},
+                                                    {right, 7, c.repeats[1]},
+                                                    {up, 1, c.repeats[2]},
+                                                    {down, 4, c.repeats[3]}}};
+        const std::deque<KeyQueue::Press> presses(c.presses.begin(), c.presses.end());
+        const RipArrowSteps steps = RipRules::arrowSteps(presses, keys, c.shiftNow);
+        ASSERT_EQ(steps.size(), c.steps.size());
+        for (size_t i = 0; i < steps.size(); ++i) {
+            EXPECT_EQ(steps[i].arrow, c.steps[i].arrow) << i;
+            EXPECT_EQ(steps[i].shift, c.steps[i].shift) << i;
+            EXPECT_EQ(steps[i].repeat, c.steps[i].repeat) << i;
+            EXPECT_EQ(steps[i].press, c.steps[i].press) << i;
+        }
+    }
+}
+
+// Frames that come slowly: every tap between two of them steps the corner;
+// taps of one frame come within 0.7 s and are one undo step, a tap on a
+// frame 1.5 s later is one of its own.
+TEST(RipRules, TapsBetweenSlowFramesEachStepTheCorner) {
+    constexpr int32_t right = int32_t(Key::Right);
+    Clock::ScopedFake clock(1.0);
+    RipPanel panel;
+    panel.states.push_back(ripStateOf(100, 100));
+    panel.current = &panel.states.back();
+    RipSourceState& s = *panel.current;
+    KeyQueue::Press tap;
+    tap.key = right;
+    const std::array<RipArrowKeyState, 4> five{{{int32_t(Key::Left), 0, false},
+                                                     {right, 5, false},
+                                                     {int32_t(Key::Up), 0, false},
+                                                     {int32_t(Key::Down), 0, false}}};
+    RipRules::nudgeByArrows(s, 0, RipRules::arrowSteps({tap, tap, tap, tap, tap}, five, false), panel.nudgeBurst);
+    EXPECT_DOUBLE_EQ(s.corners[0].x, 5.0);
+    EXPECT_EQ(s.cornerUndo.size(), 1u);
+    clock.advance(1.5);
+    std::array<RipArrowKeyState, 4> six = five;
+    six[1].pressCount = 6;
+    RipRules::nudgeByArrows(s, 0, RipRules::arrowSteps({tap}, six, false), panel.nudgeBurst);
+    EXPECT_DOUBLE_EQ(s.corners[0].x, 6.0);
+    EXPECT_EQ(s.cornerUndo.size(), 2u);
+    ASSERT_TRUE(panel.undoCornerMove());
+    EXPECT_DOUBLE_EQ(s.corners[0].x, 5.0);
 }
 
 TEST(RipRules, CornerUndoKeepsTwoHundredAndIgnoresNoChange) {
