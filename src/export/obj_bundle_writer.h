@@ -14,7 +14,8 @@ namespace ObjBundle {
 // layout's texture and model folders inside it, created as needed). A
 // failure that wrote nothing when the model has no exportable mesh or the
 // scale is not 1, 2, 4 or 8; else the failure of the folder or file that
-// could not be made, naming the file. Files written before a failure stay.
+// could not be made, naming the file (a texture too large at the scale, or
+// out of memory, fails as such). Files written before a failure stay.
 // An indexed PNG of too many colours is written as a plain PNG without
 // palette file; any other failure of its files ends the export.
 WriteResult exportObjBundle(const ModelExport::Input& input, const std::string& folder, int scale);
