@@ -2,7 +2,7 @@
 // Indexed PNG and a GIMP palette file: a folder that holds the palette
 // file's name fails the export, and the status line names that file; a
 // texture of too many colours for a palette is still written in full colour,
-// without a palette file, and the bundle is saved.
+// without a palette file, the bundle is saved and the status line says so.
 // A texture too large at the export scale, or one that memory runs out for,
 // says that, not that the folder is at fault. The menu is opened with the
 // pointer; the folder comes from a stand-in for the dialog program.
@@ -79,6 +79,8 @@ TEST(ExportModelPaletteWindow, APaletteFileThatCannotBeWrittenFailsTheExportAndI
         await_frames 5 || fail "no frames"
         export_model || fail "the menu was not seen"
         await test -f "$OUT/full-colour/noisy.mtl" || fail "the bundle was not written"
+        await said "Saved noisy.obj, but noisy_tex0.png had over 256 colors and went out as RGBA PNG without a palette file." noisy ||
+            fail "no message naming the full-colour texture"
         await_frames 3 || fail "no frames"
         shot saved
         stop
@@ -127,8 +129,6 @@ TEST(ExportModelPaletteWindow, APaletteFileThatCannotBeWrittenFailsTheExportAndI
     EXPECT_EQ(pngColorType(temp / "full-colour" / "noisy_tex0.png"), 6);
     EXPECT_FALSE(fs::exists(temp / "full-colour" / "noisy_tex0.gpl"));
     EXPECT_TRUE(fs::exists(temp / "full-colour" / "noisy.obj"));
-    const std::string savedTexts = TestSupport::readBytes(temp / "texts-noisy.log");
-    EXPECT_NE(savedTexts.find("\"Saved %s\""), std::string::npos) << savedTexts;
     // Neither a texture too large nor memory that ran out blames the folder,
     // and neither writes the texture or the model.
     for (const char* name : {"starved", "large"}) {

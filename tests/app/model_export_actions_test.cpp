@@ -424,4 +424,33 @@ TEST(ModelExportActions, ATextureTooLargeAtTheScaleSaysSo) {
     }
 }
 
+// Indexed PNG with a palette file: a texture of too many colours goes out in
+// full colour without its palette file, and the status says which and why.
+TEST(ModelExportActions, AnObjBundleSaysWhichTexturesWentOutInFullColour) {
+    struct Case {
+        PaletteFileKind paletteFile;
+        std::string status;
+    };
+    const Case cases[] = {
+        {PaletteFileKind::Gpl,
+         "Saved cube.obj, but cube_tex0.png had over 256 colors and went out as RGBA PNG without a palette file."},
+        {PaletteFileKind::None, "Saved cube.obj, but cube_tex0.png had over 256 colors and went out as RGBA PNG."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ExportRoad road;
+        road.openCube();
+        road.setFirstResult(TestImages::noise(32, 32, 7));
+        road.state.exportOptions.format = ExportFormat::IndexedPng;
+        road.state.exportOptions.paletteFile = c.paletteFile;
+        road.dialogs.answerFolder(road.state, road.path("out"));
+        ModelExportActions::exportObjAction(road.state);
+        road.runFrames();
+        EXPECT_EQ(road.state.status.text, c.status);
+        EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
+        EXPECT_TRUE(fs::exists(road.folder / "out" / "cube.mtl"));
+        EXPECT_FALSE(fs::exists(road.folder / "out" / "cube_tex0.gpl"));
+    }
+}
+
 }  // namespace

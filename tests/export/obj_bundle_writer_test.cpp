@@ -404,4 +404,34 @@ TEST(ObjBundle, ATextureThatCannotBeMadeSaysWhyAndIsNamed) {
     }
 }
 
+// Indexed PNG: only the textures of too many colours for a palette go out in
+// full colour, without a palette file, and the caller learns which.
+TEST(ObjBundle, TexturesOfTooManyColoursAreListed) {
+    struct Case {
+        const char* name;
+        ExportFormat format;
+        std::vector<std::string> fullColor;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"indexed PNG", ExportFormat::IndexedPng, {"crate_tex1.png", "crate_tex2.png"},
+         {"crate.mtl", "crate.obj", "crate_tex0.gpl", "crate_tex0.png", "crate_tex1.png", "crate_tex2.png"}},
+        {"PNG", ExportFormat::Png, {}, {"crate.mtl", "crate.obj", "crate_tex0.png", "crate_tex1.png", "crate_tex2.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder folder;
+        Document document;
+        WriterFixtures::texturedQuad(document);
+        document.settings.exportFormat = c.format;
+        document.settings.exportPaletteFile = PaletteFileKind::Gpl;
+        document.addTexture(0, MapSlot::Normal, TestImages::noise(32, 32, 7), TestImages::noise(32, 32, 7));
+        document.addTexture(0, MapSlot::Emission, TestImages::noise(32, 32, 8), TestImages::noise(32, 32, 8));
+        std::vector<std::string> fullColor = {"stale"};
+        ASSERT_TRUE(ObjBundle::exportObjBundle(document.input(), folder.path().string(), 1, &fullColor));
+        EXPECT_EQ(fullColor, c.fullColor);
+        EXPECT_EQ(folder.entries(), c.files);
+    }
+}
+
 }  // namespace
