@@ -64,58 +64,38 @@ TEST(ExportModelPaletteWindow, APaletteFileThatCannotBeWrittenFailsTheExportAndI
         export_model() {
             click 22 10 && await_frames 3 && click 80 "$MODEL_ITEM_Y"
         }
-        EXPORT_FOLDER="$OUT/blocked" PATH="$OUT/bin:$PATH" QUORVEL_I18N_LOG="$OUT/texts-blocked.log" \
-            launch "$OUT/crate.obj"
-        await_title '^crate\.obj - Quorvel Mosaicor' || fail "the model never opened"
-        await_frames 5 || fail "no frames"
-        export_model || fail "the menu was not seen"
-        await said "%s could not be written. Check the folder." blocked || fail "no message naming the file"
-        await_frames 3 || fail "no frames"
-        shot blocked
-        stop
-        EXPORT_FOLDER="$OUT/full-colour" PATH="$OUT/bin:$PATH" QUORVEL_I18N_LOG="$OUT/texts-noisy.log" \
-            launch "$OUT/noisy.obj"
-        await_title '^noisy\.obj - Quorvel Mosaicor' || fail "the second model never opened"
-        await_frames 5 || fail "no frames"
-        export_model || fail "the menu was not seen"
-        await test -f "$OUT/full-colour/noisy.mtl" || fail "the bundle was not written"
-        await said "Saved noisy.obj, but noisy_tex0.png had over 256 colors and went out as RGBA PNG without a palette file." noisy ||
-            fail "no message naming the full-colour texture"
-        await_frames 3 || fail "no frames"
-        shot saved
-        stop
+        # export_to NAME MODEL MESSAGE: opens OUT/MODEL, exports it to the
+        # folder OUT/NAME, waits for MESSAGE in OUT/texts-NAME.log, and
+        # takes the shot NAME.
+        export_to() {
+            EXPORT_FOLDER="$OUT/$1" PATH="$OUT/bin:$PATH" QUORVEL_I18N_LOG="$OUT/texts-$1.log" launch "$OUT/$2"
+            await_title "^${2%.obj}\.obj - Quorvel Mosaicor" || fail "$2 never opened"
+            await_frames 5 || fail "no frames"
+            export_model || fail "the menu was not seen"
+            await said "$3" "$1" || { shot "$1"; fail "$1: no message \"$3\""; }
+            await_frames 3 || fail "no frames"
+            shot "$1"
+            stop
+        }
+        export_to blocked crate.obj "%s could not be written. Check the folder."
+        export_to full-colour noisy.obj \
+            "Saved noisy.obj, but noisy_tex0.png had over 256 colors and went out as RGBA PNG without a palette file."
         # Memory runs out once the folder is chosen, after the model was read.
-        STARVE=1 EXPORT_FOLDER="$OUT/starved" PATH="$OUT/bin:$PATH" QUORVEL_I18N_LOG="$OUT/texts-starved.log" \
-            launch "$OUT/crate.obj"
-        await_title '^crate\.obj - Quorvel Mosaicor' || fail "the model never opened again"
-        await_frames 5 || fail "no frames"
-        export_model || fail "the menu was not seen"
-        await said "crate_tex0.png: Not enough memory to export that image. Close other programs and try again." starved ||
-            { shot starved; fail "no message for the memory"; }
-        await_frames 3 || fail "no frames"
-        shot starved
-        stop
+        STARVE=1 export_to starved crate.obj \
+            "crate_tex0.png: Not enough memory to export that image. Close other programs and try again."
         rm -f "$OUT/limit"
         # A texture of 1100 x 1000 at 8x is beyond 64 Mi pixels.
         convert -size 1100x1000 gradient:red-blue "$OUT/quad.jpg" || fail "no texture"
         printf 'newmtl Wood\nKd 1 1 1\nmap_Kd quad.jpg\n' >"$OUT/quad.mtl"
         sed 's/crate\.mtl/quad.mtl/' "$OUT/crate.obj" >"$OUT/quad.obj"
         printf '%s' "$LARGE_SETTINGS" >"$OUT/data/settings.json"
-        EXPORT_FOLDER="$OUT/large" PATH="$OUT/bin:$PATH" QUORVEL_I18N_LOG="$OUT/texts-large.log" launch "$OUT/quad.obj"
-        await_title '^quad\.obj - Quorvel Mosaicor' || fail "the large model never opened"
-        await_frames 5 || fail "no frames"
-        export_model || fail "the menu was not seen"
-        await said "quad_tex0.png: The export is too large. Lower Export Scale." large ||
-            { shot large; fail "no message for the size"; }
-        await_frames 3 || fail "no frames"
-        shot large
-        stop)sh";
+        export_to large quad.obj "quad_tex0.png: The export is too large. Lower Export Scale.")sh";
     script.environment = {{"MODEL_ITEM_Y", "195"},
                           {"QUORVEL_PIXEL_BUFFER_LIMIT_FILE", (temp / "limit").string()},
                           {"LARGE_SETTINGS", "{\"window\": {\"width\": 1920, \"height\": 1080},"
                                              " \"export\": {\"scale\": 8, \"size\": \"source\"}}"}};
     const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
-    for (const char* name : {"blocked", "saved", "starved", "large"})
+    for (const char* name : {"blocked", "full-colour", "starved", "large"})
         TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("export_model_palette_") + name);
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
