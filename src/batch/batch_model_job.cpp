@@ -137,11 +137,14 @@ std::string processBatchModel(const std::string& inputPath, const std::string& o
     std::string error;
     std::vector<std::string> notes;
     // A rewrite's refusal says more than the rebuild's failure, unless the
-    // rebuild met a cause of its own (a full disk, a read-only folder).
-    if (const WriteResult written = ModelExportChoice::exportGltf(exported, outputPath, &error, &notes); !written)
+    // rebuild met a cause of its own (a full disk, a read-only folder, a
+    // texture too large at the scale, which a still image words the same).
+    if (const WriteResult written = ModelExportChoice::exportGltf(exported, outputPath, &error, &notes); !written) {
+        if (written.failure == WriteFailure::TooLarge) return tr("The export is too large. Lower --scale.");
         return error.empty() || writeCauseStated(written.failure)
                    ? namedWriteFailureText(written, "The GLB could not be written.")
                    : error;
+    }
     for (const std::string& note : notes)
         std::fprintf(stderr, "%s: %s\n", TerminalText::escapeControls(inputPath).c_str(),
                      TerminalText::oneLine(note, {inputPath, outputPath}).c_str());

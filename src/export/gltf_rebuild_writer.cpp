@@ -123,11 +123,12 @@ json buildPrimitive(const Models::Mesh& mesh, bool fromGltf, BinaryBuilder& bina
 }
 
 // The file's bytes as written into the GLB or beside the glTF.
-bool encodeFile(const GltfTextureFile& file, int scale, ExportFormat exportFormat, std::vector<uint8_t>& bytes) {
-    OwnedImage scaled = TextureExport::scaleForExport(*file.image, scale);
-    if (scaled.empty()) return false;
+WriteResult encodeFile(const GltfTextureFile& file, int scale, ExportFormat exportFormat, std::vector<uint8_t>& bytes) {
+    const OwnedImage scaled = TextureExport::scaleForExport(*file.image, scale);
+    if (scaled.empty()) return TextureExport::scaleFailure(*file.image, scale);
     bytes = ModelExport::encodeTexturePng(scaled.image, exportFormat);
-    return !bytes.empty();
+    // A valid image fails to encode only when the encoder's buffers could not be had.
+    return bytes.empty() ? WriteResult{WriteFailure::OutOfMemory} : WriteResult{};
 }
 
 // The path with its extension (after the last '.' of the file name)
@@ -237,7 +238,8 @@ WriteResult writeGltfRebuild(const Input& input, const std::string& path, bool b
         const int imageIndex = int(images.size());
         if (binary) {
             std::vector<uint8_t> bytes;
-            if (!encodeFile(file, scale, input.exportFormat, bytes)) return writeNotTried;
+            if (const WriteResult encoded = encodeFile(file, scale, input.exportFormat, bytes); !encoded)
+                return encoded;
             const int view = buffer.addView(bytes.data(), bytes.size(), 4, 0);
             images.push_back({{"bufferView", view}, {"mimeType", "image/png"}});
         } else {
@@ -326,7 +328,8 @@ WriteResult writeGltfRebuild(const Input& input, const std::string& path, bool b
         const GltfTextureFile& file = files[i];
         const std::string target = ExportNames::joinFolder(textureFolder, file.fileName.c_str());
         std::vector<uint8_t> bytes;
-        if (!encodeFile(file, scale, input.exportFormat, bytes)) return writeNotTried;
+        if (const WriteResult encoded = encodeFile(file, scale, input.exportFormat, bytes); !encoded)
+            return withFile(encoded, target);
         if (const WriteResult written = writeFileAtomic(target, bytes); !written) return withFile(written, target);
         // Names the import file it failed on.
         if (const WriteResult written = EngineImport::writeEngineSidecar(target, input.exportProfile, file.textureKind);

@@ -33,7 +33,8 @@ bool directXYFor(EngineLayoutId engineLayout, bool documentDirectX);
 // "W x H" of the written map. When the PNG was written but its import file
 // was not, written is 1 and `error` says so. Memory that ran out for the map,
 // its scaling or its PNG gives written 0 and the message that says so; a
-// scale too large, or no source, gives written 0 and no error text.
+// scale too large gives written 0 and "The export is too large. Lower Export
+// Scale."; no source gives written 0 and no error text.
 BackgroundExport::Outcome runNormalMapJob(const NormalMapJobParams& params, const SharedImage& source,
                                           const std::string& path, BackgroundExport::Progress& progress);
 

@@ -237,7 +237,9 @@ bool writeObjAndMtl(const Input& input, const std::string& stem, std::string* ob
     return true;
 }
 
-WriteResult exportObjBundle(const Input& input, const std::string& folder, int scale) {
+WriteResult exportObjBundle(const Input& input, const std::string& folder, int scale,
+                            std::vector<std::string>* fullColor) {
+    if (fullColor) fullColor->clear();
     if (!ModelExport::modelHasExportableMesh(input) || !isValidExportScale(scale)) return writeNotTried;
     const std::string stem = ExportNames::safeFileStem(input.documentName, "model");
     const EngineLayout& layout = ExportNames::engineLayoutRow(input.exportProfile);
@@ -251,7 +253,8 @@ WriteResult exportObjBundle(const Input& input, const std::string& folder, int s
     for (size_t i = 0; i < input.textures.size(); ++i) {
         const TextureEntry& entry = *input.textures[i];
         if (!textureIsWritten(entry)) continue;
-        const std::string file = ExportNames::joinFolder(textureFolder, textureFileName(input, stem, int(i)).c_str());
+        const std::string fileName = textureFileName(input, stem, int(i));
+        const std::string file = ExportNames::joinFolder(textureFolder, fileName.c_str());
         const Image& image = ModelExport::textureExportImage(entry, input.exportSize);
         TextureExport::TextureWriteOptions options;
         options.paletteFileKind = input.exportPaletteFile;
@@ -271,6 +274,7 @@ WriteResult exportObjBundle(const Input& input, const std::string& folder, int s
                 TextureExport::writeTextureFile(image, file, scale, ExportFormat::Png, options, nullptr);
             !plain)
             return withFile(plain, file);
+        if (fullColor) fullColor->push_back(fileName);
     }
 
     std::string obj, mtl;

@@ -15,7 +15,6 @@
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
 #include "platform/image_limits.h"
-#include "platform/pixel_memory.h"
 #include "platform/text.h"
 
 bool isValidExportScale(int scale) { return scale == 1 || scale == 2 || scale == 4 || scale == 8; }
@@ -52,6 +51,11 @@ OwnedImage scaleForExport(const Image& image, int scale) {
     return OwnedImage(upscaleInteger(image, scale));
 }
 
+WriteResult scaleFailure(const Image& image, int scale) {
+    // What may be scaled fails only when its buffer could not be had.
+    return {scalable(image, scale) ? WriteFailure::OutOfMemory : WriteFailure::TooLarge};
+}
+
 bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::string* error) {
     const std::string extension = lowerExtension(path);
     if (extension.empty()) {
@@ -85,12 +89,20 @@ WriteResult writeEncodedTexture(const Image& image, const std::string& path, Exp
         return {WriteFailure::Canceled};
     }
     if (bytes.empty()) {
-        if (error) *error = message.empty() ? tr("The file could not be encoded.") : message;
-        // Only a palette that cannot hold the colours fails this way once the
-        // image is known valid; the caller may write full colour instead.
+        // Once the image is known valid, a PNG fails only for a palette that
+        // cannot hold the colours (the caller may write full colour instead)
+        // or for memory that ran out.
         IndexedImage palette;
         const bool tooManyColors = format == ExportFormat::IndexedPng && !buildIndexedPalette(image, palette);
-        return tooManyColors ? WriteResult{WriteFailure::TooManyColors} : writeNotTried;
+        const bool png = format == ExportFormat::Png || format == ExportFormat::IndexedPng;
+        WriteResult failed = writeNotTried;
+        if (tooManyColors) failed = {WriteFailure::TooManyColors};
+        else if (png && isValidRgba8(image)) failed = {WriteFailure::OutOfMemory};
+        if (error) {
+            if (failed.failure == WriteFailure::OutOfMemory) *error = writeFailureOr(failed, {});
+            else *error = message.empty() ? tr("The file could not be encoded.") : message;
+        }
+        return failed;
     }
     if (const WriteResult written = writeFileAtomic(path, bytes); !written) {
         if (error) *error = writeFailureText(written, "The file could not be written. Check the folder.");
@@ -126,10 +138,9 @@ WriteResult writeTextureFile(const Image& image, const std::string& path, int sc
     }
     OwnedImage scaled = scaleForExport(image, scale);
     if (scaled.empty()) {
-        // What may be scaled fails only when its buffer could not be had.
-        if (!scalable(image, scale)) setError(error, "The export is too large. Lower Export Scale.");
-        else if (error) *error = PixelMemory::outOfMemoryText(PixelMemory::Stage::Exporting);
-        return writeNotTried;
+        const WriteResult failed = scaleFailure(image, scale);
+        if (error) *error = writeFailureOr(failed, {});
+        return failed;
     }
     if (options.flipGreen) {
         auto* pixels = static_cast<uint8_t*>(scaled.image.data);

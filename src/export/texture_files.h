@@ -46,6 +46,10 @@ const SharedImage& exportSharedImage(const TextureEntry& entry, ExportSize expor
 // 4 or 8, or a result beyond 16384 a side or 64 Mi pixels.
 OwnedImage scaleForExport(const Image& image, int scale);
 
+// Why scaleForExport gave no image: TooLarge for a result beyond those
+// limits, a scale it refuses or an invalid image; else OutOfMemory.
+WriteResult scaleFailure(const Image& image, int scale);
+
 // Reads the chosen path's extension: none appends the format's extension;
 // ".tim" picks TIM; ".aseprite"/".ase" Aseprite; ".png" turns TIM into
 // indexed PNG and Aseprite into PNG. Any other extension is refused with
@@ -56,7 +60,8 @@ bool exportFormatFromExtension(std::string& path, ExportFormat& format, std::str
 // its palette file and, for PNG and indexed PNG only, its engine import file.
 // The cancel flag is read once, after encoding and before writing; a cancel
 // writes nothing, fails as Canceled and leaves `error` empty. An indexed PNG
-// of more than 256 colours fails as TooManyColors. On a later failure the
+// of more than 256 colours fails as TooManyColors, a PNG whose encoder ran
+// out of memory as OutOfMemory. On a later failure the
 // files already written stay. `error` gets the translated reason, which
 // names a side file that failed, as the result's `file` does.
 WriteResult writeEncodedTexture(const Image& image, const std::string& path, ExportFormat format,
@@ -70,7 +75,8 @@ std::string engineFileFailureText(const WriteResult& result);
 
 // scaleForExport (`scale` 1, 2, 4 or 8), the green inversion, then
 // writeEncodedTexture. True when the texture file and every side file it
-// needs were written.
+// needs were written. An image that cannot be scaled fails before writing:
+// as TooLarge beyond the limits (or at another scale), else as OutOfMemory.
 WriteResult writeTextureFile(const Image& image, const std::string& path, int scale, ExportFormat format,
                              const TextureWriteOptions& options, std::string* error,
                              const std::atomic<bool>* cancel = nullptr);

@@ -17,6 +17,7 @@
 
 #include "io/stale_temp_files.h"
 #include "io/temp_file_registry.h"
+#include "platform/pixel_memory.h"
 #include "platform/process_state.h"
 #include "platform/text.h"
 #include "platform/trace_log.h"
@@ -292,7 +293,8 @@ WriteResult withFile(WriteResult result, const std::string& file) {
 }
 
 bool writeCauseStated(WriteFailure cause) {
-    return cause == WriteFailure::DiskFull || cause == WriteFailure::ReadOnly || cause == WriteFailure::Denied;
+    return cause == WriteFailure::DiskFull || cause == WriteFailure::ReadOnly || cause == WriteFailure::Denied ||
+           cause == WriteFailure::TooLarge || cause == WriteFailure::OutOfMemory;
 }
 
 bool userDataCauseStated(WriteFailure cause) {
@@ -366,6 +368,11 @@ std::string writeFailureOr(const WriteResult& result, std::string translatedOthe
         case WriteFailure::Denied:
             return named ? formatText("%s could not be written: writing to its folder is not allowed.", file)
                          : tr("The file could not be written: writing to its folder is not allowed.");
+        case WriteFailure::TooLarge:
+            return (named ? name + ": " : std::string()) + tr("The export is too large. Lower Export Scale.");
+        case WriteFailure::OutOfMemory:
+            return (named ? name + ": " : std::string()) +
+                   PixelMemory::outOfMemoryText(PixelMemory::Stage::Exporting);
         default: break;
     }
     return translatedOtherwise;
@@ -389,6 +396,8 @@ const char* writeCauseLogText(WriteFailure cause) {
         case WriteFailure::FolderInTheWay: return "a folder has its name";
         case WriteFailure::TooManyColors: return "too many colours for its palette";
         case WriteFailure::Canceled: return "canceled";
+        case WriteFailure::TooLarge: return "too large at its export scale";
+        case WriteFailure::OutOfMemory: return "not enough memory";
         case WriteFailure::None:
         case WriteFailure::Other: break;
     }

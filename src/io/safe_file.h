@@ -32,7 +32,8 @@ std::string pathToUtf8(const std::filesystem::path& path);
 // Why a write failed: the one vocabulary of causes, from the system call to
 // the message. The first ones come from errno (writeFailedWith); the last
 // ones are the writers' own, so that a caller can tell an image that cannot
-// fit its palette, or a cancel, from a file that could not be written.
+// fit its palette, a cancel, or an image that could not be made at all from
+// a file that could not be written.
 enum class WriteFailure {
     None,
     DiskFull,       // ENOSPC or EDQUOT
@@ -43,6 +44,8 @@ enum class WriteFailure {
     Other,          // any other cause, a write never tried included
     TooManyColors,  // the image has more colours than its palette may hold
     Canceled,       // the user stopped the export before it wrote
+    TooLarge,       // the image is beyond the size limits at its export scale
+    OutOfMemory,    // memory for the image or its encoding ran out
 };
 
 // What a writer returns: true when written, else the cause. The cause comes
@@ -71,8 +74,9 @@ WriteResult writeFailedWith(int error);
 WriteResult withFile(WriteResult result, const std::string& file);
 
 // True for the causes that the message for a failed file states itself: a
-// full disk, a read-only folder, a folder this user may not write in. The
-// callers' own messages ("Check the folder.") cover the others.
+// full disk, a read-only folder, a folder this user may not write in, an
+// image too large at its export scale, memory that ran out. The callers' own
+// messages ("Check the folder.") cover the others.
 bool writeCauseStated(WriteFailure cause);
 
 // The same for a change to the user's data, whose message has no advice of
@@ -102,7 +106,10 @@ WriteResult saveTextFile(const std::string& path, const std::string& text);
 // The message for a write that just failed. For a cause writeCauseStated
 // says, the cause: "The file could not be written: the disk is full.", or
 // with the file that `result` names, "NAME could not be written: the disk is
-// full."; for any other cause `otherwise`, translated.
+// full."; for an image that could not be made, "The export is too large.
+// Lower Export Scale." or the text for memory that ran out while exporting,
+// after "NAME: " when `result` names the file; for any other cause
+// `otherwise`, translated.
 std::string writeFailureText(const WriteResult& result, const char* otherwise);
 
 // The same, for a caller whose own message is translated already.

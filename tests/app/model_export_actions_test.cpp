@@ -16,6 +16,7 @@
 #include "io/safe_file.h"
 #include "support/failing_writes.h"
 #include "support/png_decode.h"
+#include "support/test_images.h"
 #include "support/temp_folder.h"
 #include "textured_cube.h"
 
@@ -52,6 +53,13 @@ struct ExportRoad {
     void openTiles() {
         ModelSamples::writeColoredObj(folder / "tiles.obj");
         open("tiles.obj");
+    }
+    // The first texture's result becomes `result` (full size, no cells).
+    void setFirstResult(TestImage result) {
+        TextureEntry& texture = *state.document.textures[0];
+        Image taken = result.release();
+        ASSERT_TRUE(adoptImage(texture.processed.image, taken));
+        texture.processed.cells = SharedImage{};
     }
     // The results share the sources' pixels: exports may go ahead.
     void markProcessed() {
@@ -376,6 +384,73 @@ TEST(ModelExportActions, AFailedObjBundleSaysSo) {
     road.runFrames();
     EXPECT_EQ(road.state.status.text,
               "Could not export the OBJ bundle. Check the folder, the included textures and the scale.");
+}
+
+// A texture too large at the export scale is named as such by every model
+// export; the folder, which is fine, is never blamed.
+TEST(ModelExportActions, ATextureTooLargeAtTheScaleSaysSo) {
+    struct Case {
+        const char* what;
+        const char* output;  // the file or folder chosen
+        const char* model;   // the model file that must not be written
+        std::string status;
+    };
+    const Case cases[] = {
+        {"OBJ bundle", "out", "out/cube.obj", "cube_tex0.png: The export is too large. Lower Export Scale."},
+        {"rebuilt GLB", "cube_out.glb", "cube_out.glb", "The export is too large. Lower Export Scale."},
+        {"rebuilt glTF", "cube_out.gltf", "cube_out.gltf", "cube_tex0.png: The export is too large. Lower Export Scale."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportRoad road;
+        road.openCube();
+        road.setFirstResult(TestImages::solid(2100, 4, {10, 20, 30, 255}));
+        road.state.exportOptions.scale = 8;  // 16800 wide
+        const std::string what = c.what;
+        if (what == "OBJ bundle") {
+            road.dialogs.answerFolder(road.state, road.path(c.output));
+            ModelExportActions::exportObjAction(road.state);
+        } else {
+            road.dialogs.answerSave(road.state, road.path(c.output));
+            ASSERT_TRUE(ModelExportActions::exportGltfAction(road.state));
+            road.runFrames();
+            // The kept source cannot take the texture either; the rebuild is offered.
+            road.press("Export");
+        }
+        road.runFrames();
+        EXPECT_EQ(road.state.status.text, c.status);
+        EXPECT_EQ(road.state.status.kind, StatusKind::Error);
+        EXPECT_FALSE(fs::exists(road.folder / c.model));
+    }
+}
+
+// Indexed PNG with a palette file: a texture of too many colours goes out in
+// full colour without its palette file, and the status says which and why.
+TEST(ModelExportActions, AnObjBundleSaysWhichTexturesWentOutInFullColour) {
+    struct Case {
+        PaletteFileKind paletteFile;
+        std::string status;
+    };
+    const Case cases[] = {
+        {PaletteFileKind::Gpl,
+         "Saved cube.obj, but cube_tex0.png had over 256 colors and went out as RGBA PNG without a palette file."},
+        {PaletteFileKind::None, "Saved cube.obj, but cube_tex0.png had over 256 colors and went out as RGBA PNG."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ExportRoad road;
+        road.openCube();
+        road.setFirstResult(TestImages::noise(32, 32, 7));
+        road.state.exportOptions.format = ExportFormat::IndexedPng;
+        road.state.exportOptions.paletteFile = c.paletteFile;
+        road.dialogs.answerFolder(road.state, road.path("out"));
+        ModelExportActions::exportObjAction(road.state);
+        road.runFrames();
+        EXPECT_EQ(road.state.status.text, c.status);
+        EXPECT_EQ(road.state.status.kind, StatusKind::Warning);
+        EXPECT_TRUE(fs::exists(road.folder / "out" / "cube.mtl"));
+        EXPECT_FALSE(fs::exists(road.folder / "out" / "cube_tex0.gpl"));
+    }
 }
 
 }  // namespace

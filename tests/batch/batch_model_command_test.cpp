@@ -80,6 +80,23 @@ TEST(BatchModelCommandTest, AGlbThatCannotBeWrittenSaysWhy) {
     EXPECT_EQ(full.out, "");
 }
 
+// A texture too large at --scale says so, as a still image does; the GLB
+// is not blamed.
+TEST(BatchModelCommandTest, ATextureTooLargeAtTheScaleSaysSo) {
+    if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "needs a display";
+    TempFolder folder;
+    ModelFixtures::writeFile(folder / "wide.png", ModelFixtures::solidPng(2100, 4, Color{180, 120, 60, 255}));
+    TestSupport::writeBytes(folder / "wide.mtl", "newmtl Wood\nKd 1 1 1\nmap_Kd wide.png\n");
+    TestSupport::writeBytes(folder / "wide.obj", "mtllib wide.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\n"
+                                                 "vt 0 0\nvt 1 0\nvt 1 1\nusemtl Wood\nf 1/1 2/2 3/3\n");
+    const ProgramRun run =
+        runGlb(folder, {"--batch", "wide.obj", "--out", "out", "--glb", "--pixel-size", "1", "--scale", "8"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "wide.obj: The export is too large. Lower --scale.\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(folder / "out" / "wide_processed.glb"));
+}
+
 TEST(BatchModelCommandTest, AnImageWithGlbFailsThatInput) {
     if (!TestSupport::windowTestsPossible()) GTEST_SKIP() << "needs a display";
     TempFolder folder;

@@ -9,6 +9,7 @@
 #include "model_writer_fixtures.h"
 #include "models/model_load.h"
 #include "platform/image_decode.h"
+#include "platform/process_state.h"
 #include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
@@ -360,6 +361,43 @@ TEST(GltfRebuild, ColourSpaceHelpers) {
     const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {0.04045f, 0.04045f / 12.92f}, {1.0f, 1.0f}};
     for (const auto& [in, expected] : cases) EXPECT_FLOAT_EQ(GltfRebuild::srgbToLinear(in), expected) << in;
     EXPECT_EQ(GltfRebuild::toForwardSlashes("a\\b/c\\"), "a/b/c/");
+}
+
+// A texture the rebuild could not make says why, as the OBJ bundle does; a
+// text glTF names the texture file, a GLB (which holds its textures) none.
+TEST(GltfRebuild, ATextureThatCannotBeMadeGivesItsCause) {
+    struct Case {
+        const char* path;
+        int width;           // of the base colour texture, 4 high
+        int scale;
+        size_t bufferLimit;  // bytes a pixel buffer may have; 0: no limit
+        WriteFailure failure;
+        const char* message;
+    };
+    const char* tooLarge = "The export is too large. Lower Export Scale.";
+    const char* noMemory = "Not enough memory to export that image. Close other programs and try again.";
+    const Case cases[] = {
+        {"m.glb", 2100, 8, 0, WriteFailure::TooLarge, tooLarge},
+        {"m.gltf", 2100, 8, 0, WriteFailure::TooLarge, "crate_tex0.png: The export is too large. Lower Export Scale."},
+        {"m.glb", 32, 2, 1024, WriteFailure::OutOfMemory, noMemory},
+        {"m.gltf", 32, 2, 1024, WriteFailure::OutOfMemory,
+         "crate_tex0.png: Not enough memory to export that image. Close other programs and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.message);
+        TestSupport::TempFolder folder;
+        Document document;
+        document.model.meshes.push_back(WriterFixtures::quad());
+        document.model.materials.push_back(WriterFixtures::material({200, 40, 40, 255}));
+        document.addTexture(0, MapSlot::Albedo, TestImages::solid(c.width, 4, {}), TestImages::solid(c.width, 4, {}));
+        const bool binary = std::string(c.path).ends_with(".glb");
+        const ProcessState::Scoped<size_t> limit(&ProcessState::TestHooks::pixelBufferLimit, c.bufferLimit);
+        const WriteResult written =
+            GltfRebuild::writeGltfRebuild(document.input(), (folder / c.path).string(), binary, c.scale);
+        EXPECT_EQ(written.failure, c.failure);
+        EXPECT_EQ(namedWriteFailureText(written, "Could not export the GLTF or GLB file."), c.message);
+        EXPECT_TRUE(folder.entries().empty());
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "models/model_load.h"
 #include "model_writer_fixtures.h"
 #include "platform/image_decode.h"
+#include "platform/process_state.h"
 #include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
@@ -366,6 +367,70 @@ TEST(ObjBundle, APaletteFileThatFailsEndsTheBundleAndIsNamed) {
         ASSERT_GT(png.size(), 25u);
         EXPECT_EQ(int(uint8_t(png[25])), 3) << "colour type of the texture";
         EXPECT_FALSE(std::filesystem::exists(folder / "crate.obj"));
+    }
+}
+
+// A texture the bundle could not even try to write says why: too large at
+// the export scale, or memory that ran out for it. The message names it and
+// never sends the user to a folder that is fine.
+TEST(ObjBundle, ATextureThatCannotBeMadeSaysWhyAndIsNamed) {
+    struct Case {
+        const char* name;
+        int width;           // of the second texture, 4 high
+        int scale;
+        size_t bufferLimit;  // bytes a pixel buffer may have; 0: no limit
+        WriteFailure failure;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"too large at its scale", 2100, 8, 0, WriteFailure::TooLarge,
+         "crate_tex1.png: The export is too large. Lower Export Scale."},
+        // The first texture at 2x fits in 1 KiB, the second's 64 x 8 does not.
+        {"memory runs out while scaling", 32, 2, 1024, WriteFailure::OutOfMemory,
+         "crate_tex1.png: Not enough memory to export that image. Close other programs and try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder folder;
+        Document document;
+        WriterFixtures::texturedQuad(document);
+        document.addTexture(0, MapSlot::Emission, TestImages::solid(c.width, 4, {}), TestImages::solid(c.width, 4, {}));
+        const ProcessState::Scoped<size_t> limit(&ProcessState::TestHooks::pixelBufferLimit, c.bufferLimit);
+        const WriteResult written = ObjBundle::exportObjBundle(document.input(), folder.path().string(), c.scale);
+        EXPECT_EQ(written.failure, c.failure);
+        EXPECT_EQ(written.file, (folder / "crate_tex1.png").string());
+        EXPECT_EQ(namedWriteFailureText(written, "Could not export the OBJ bundle."), c.message);
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"crate_tex0.png"}));
+    }
+}
+
+// Indexed PNG: only the textures of too many colours for a palette go out in
+// full colour, without a palette file, and the caller learns which.
+TEST(ObjBundle, TexturesOfTooManyColoursAreListed) {
+    struct Case {
+        const char* name;
+        ExportFormat format;
+        std::vector<std::string> fullColor;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"indexed PNG", ExportFormat::IndexedPng, {"crate_tex1.png", "crate_tex2.png"},
+         {"crate.mtl", "crate.obj", "crate_tex0.gpl", "crate_tex0.png", "crate_tex1.png", "crate_tex2.png"}},
+        {"PNG", ExportFormat::Png, {}, {"crate.mtl", "crate.obj", "crate_tex0.png", "crate_tex1.png", "crate_tex2.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempFolder folder;
+        Document document;
+        WriterFixtures::texturedQuad(document);
+        document.settings.exportFormat = c.format;
+        document.settings.exportPaletteFile = PaletteFileKind::Gpl;
+        document.addTexture(0, MapSlot::Normal, TestImages::noise(32, 32, 7), TestImages::noise(32, 32, 7));
+        document.addTexture(0, MapSlot::Emission, TestImages::noise(32, 32, 8), TestImages::noise(32, 32, 8));
+        std::vector<std::string> fullColor = {"stale"};
+        ASSERT_TRUE(ObjBundle::exportObjBundle(document.input(), folder.path().string(), 1, &fullColor));
+        EXPECT_EQ(fullColor, c.fullColor);
+        EXPECT_EQ(folder.entries(), c.files);
     }
 }
 

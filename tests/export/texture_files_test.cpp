@@ -97,23 +97,25 @@ TEST(TextureFiles, WriteRefusesWhatCannotBeExported) {
         int scale;
         size_t bufferLimit;  // bytes a pixel buffer may have; 0: no limit
         const char* error;
+        WriteFailure failure;  // what a caller without the text is told
     };
     const Image none{};
     // Memory that ran out used to read as an export too large, even at 1x.
     const char* noMemory = "Not enough memory to export that image. Close other programs and try again.";
+    const char* tooLarge = "The export is too large. Lower Export Scale.";
     const Case cases[] = {
-        {&none, 1, 0, "The texture has no processed image."},
-        {&big.image, 4, 0, "The export is too large. Lower Export Scale."},
-        {&small.image, 3, 0, "The export is too large. Lower Export Scale."},
-        {&small.image, 1, 1, noMemory},        // no copy
-        {&small.image, 2, 4 * 4 * 4, noMemory},  // the copy at 1x would fit, not the 8 x 8 one
-        {&small.image, 1, 4 * 4 * 4, noMemory},  // a copy, but not the encoder's rows
+        {&none, 1, 0, "The texture has no processed image.", WriteFailure::Other},
+        {&big.image, 4, 0, tooLarge, WriteFailure::TooLarge},
+        {&small.image, 3, 0, tooLarge, WriteFailure::TooLarge},
+        {&small.image, 1, 1, noMemory, WriteFailure::OutOfMemory},          // no copy
+        {&small.image, 2, 4 * 4 * 4, noMemory, WriteFailure::OutOfMemory},  // the copy at 1x would fit, not the 8 x 8 one
+        {&small.image, 1, 4 * 4 * 4, noMemory, WriteFailure::OutOfMemory},  // a copy, but not the encoder's rows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         const ProcessState::Scoped<size_t> limit(&ProcessState::TestHooks::pixelBufferLimit, c.bufferLimit);
         std::string error;
-        EXPECT_FALSE(TextureExport::writeTextureFile(*c.image, path, c.scale, ExportFormat::Png, {}, &error));
+        EXPECT_EQ(TextureExport::writeTextureFile(*c.image, path, c.scale, ExportFormat::Png, {}, &error).failure, c.failure);
         EXPECT_EQ(error, c.error);
         EXPECT_FALSE(fs::exists(path));
     }

@@ -186,6 +186,26 @@ TEST(SafeFile, EachErrorOfAWriteHasOneCauseAndOneMessage) {
         EXPECT_FALSE(writeCauseStated(cause));
         EXPECT_EQ(writeFailureText(WriteResult{cause}, "Check the folder."), "Check the folder.");
     }
+    // A writer that could not make the image says why, naming the file it
+    // would have written: a folder that is fine is never blamed.
+    struct Refusal {
+        WriteFailure cause;
+        const char* unnamed;
+        const char* named;
+    };
+    const Refusal refusals[] = {
+        {WriteFailure::TooLarge, "The export is too large. Lower Export Scale.",
+         "t.png: The export is too large. Lower Export Scale."},
+        {WriteFailure::OutOfMemory, "Not enough memory to export that image. Close other programs and try again.",
+         "t.png: Not enough memory to export that image. Close other programs and try again."},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.unnamed);
+        EXPECT_TRUE(writeCauseStated(r.cause));
+        EXPECT_EQ(writeFailureText(WriteResult{r.cause}, "Check the folder."), r.unnamed);
+        EXPECT_EQ(namedWriteFailureText(WriteResult{r.cause}, "Check the folder."), r.unnamed);
+        EXPECT_EQ(namedWriteFailureText(withFile(WriteResult{r.cause}, "out/t.png"), "Check the folder."), r.named);
+    }
     // A result that worked names nothing, and a side file keeps its name.
     EXPECT_TRUE(withFile(WriteResult{}, "out/t.gpl").file.empty());
     EXPECT_EQ(withFile(WriteResult{WriteFailure::DiskFull, "t.meta"}, "t.png").file, "t.meta");

@@ -16,6 +16,7 @@
 #include "export/obj_bundle_writer.h"
 #include "io/export_names.h"
 #include "io/file_types.h"
+#include "io/palette_file_kind.h"
 #include "io/safe_file.h"
 #include "platform/text.h"
 
@@ -230,10 +231,24 @@ void deferObjExport(AppState& state, const std::string& folder, const std::strin
     deferNamedAction(state, "Exporting " + fileName, [&state, stamp, folder, objPath, fileName, scale] {
         if (!isSameDocument(state.document, stamp)) return;
         if (FailedResults::refuseExport(state.document, state.status, exported)) return;
+        std::vector<std::string> fullColor;
         const WriteResult written =
-            ObjBundle::exportObjBundle(exportInput(state.document, state.exportOptions), folder, scale);
+            ObjBundle::exportObjBundle(exportInput(state.document, state.exportOptions), folder, scale, &fullColor);
         if (written) {
-            setStatusWithFolder(state.status, formatText("Saved %s", fileName.c_str()), objPath);
+            if (fullColor.empty()) {
+                setStatusWithFolder(state.status, formatText("Saved %s", fileName.c_str()), objPath);
+            } else {
+                // The user asked for indexed textures: say which are not.
+                const bool paletteFile = PaletteFileKinds::writesFile(state.exportOptions.paletteFile);
+                setStatusWithFolder(
+                    state.status,
+                    formatText(paletteFile ? "Saved %s, but %s had over 256 colors and went out as RGBA PNG "
+                                             "without a palette file."
+                                           : "Saved %s, but %s had over 256 colors and went out as RGBA PNG.",
+                               fileName.c_str(), joined(fullColor).c_str()),
+                    objPath);
+                state.status.kind = StatusKind::Warning;
+            }
             requestMarkClean(state.document, state.requests);
             return;
         }
