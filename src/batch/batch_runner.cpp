@@ -182,9 +182,9 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
     const std::string pngPath = atlasPngPath(options);
     std::string message;
     const std::vector<uint8_t> bytes = ExportEncoding::encodeImage(atlas.sheet.image, chosen.format, &message);
-    WriteResult written = bytes.empty() ? writeNotTried : writeFileAtomic(pngPath, bytes);
+    // The sheet and its JSON change as a pair: a failure leaves the earlier pair.
+    WriteResult written = bytes.empty() ? writeNotTried : Atlas::writeAtlasFiles(pngPath, bytes, atlas);
     // Each side file's failure names it.
-    if (written) written = Atlas::writeAtlasJson(pngPath, atlas);
     if (written) {
         message.clear();
         written = PaletteFiles::writePaletteFileForImage(atlas.sheet.image, chosen.format, chosen.paletteFile,
@@ -196,9 +196,11 @@ void writeAtlas(const BatchOptions& options, const NamedImageList& atlasImages, 
     }
     atlas.sheet.reset();
     if (!written) {
+        // The sheet is named too for a cause the message states: no input
+        // name comes before the run's error to say which file it was.
+        const WriteResult named = writeCauseStated(written.failure) ? withFile(written, pngPath) : written;
         result.error =
-            message.empty() ? namedWriteFailureText(written, "The atlas could not be written. Check the folder.")
-                            : message;
+            message.empty() ? namedWriteFailureText(named, "The atlas could not be written. Check the folder.") : message;
         return;
     }
     result.outputs.push_back(pngPath);

@@ -42,8 +42,9 @@ SpriteAtlas buildUnlessCancelled(const AtlasJob& job, const std::atomic<bool>* c
 
 SpriteAtlas buildAtlasSheet(const AtlasJob& job) { return buildUnlessCancelled(job, nullptr); }
 
-WriteResult writeAtlasPng(const Image& sheet, const std::string& path, ExportFormat format,
+WriteResult writeAtlasPng(const SpriteAtlas& atlas, const std::string& path, ExportFormat format,
                           PaletteFileKind paletteFile, const std::atomic<bool>* cancel) {
+    const Image& sheet = atlas.sheet.image;
     std::vector<uint8_t> bytes;
     if (format == ExportFormat::IndexedPng) bytes = encodeIndexedPng(sheet, nullptr);
     // Over 256 colours the atlas is still written, in full colour.
@@ -51,7 +52,7 @@ WriteResult writeAtlasPng(const Image& sheet, const std::string& path, ExportFor
     if (!indexed) bytes = encodePngRgba(sheet);
     if (cancel && cancel->load()) return {WriteFailure::Canceled};
     if (bytes.empty()) return writeNotTried;
-    const WriteResult written = writeFileAtomic(path, bytes);
+    const WriteResult written = Atlas::writeAtlasFiles(path, bytes, atlas);
     if (!written || !indexed) return written;
     return PaletteFiles::writePaletteFileForImage(sheet, ExportFormat::IndexedPng, paletteFile, path, nullptr);
 }
@@ -63,18 +64,16 @@ BackgroundExport::Outcome runAtlasJob(const AtlasJob& job, BackgroundExport::Pro
     if (atlas.sheet.empty()) {
         outcome.error = buildFailedText;
     } else if (const WriteResult written =
-                   writeAtlasPng(atlas.sheet.image, job.path, job.format, job.paletteFile, &progress.cancel);
+                   writeAtlasPng(atlas, job.path, job.format, job.paletteFile, &progress.cancel);
                !written) {
-        // A palette file that failed is named; the sheet's own failure is the PNG's.
+        // A JSON or palette file that failed is named; the sheet's own failure is the PNG's.
         if (!progress.cancel.load()) outcome.error = namedWriteFailureText(written, pngFailedText);
     } else {
-        // Once the sheet is written its JSON and import file follow, cancel or not.
+        // Once the sheet is written its import file follows, cancel or not.
         outcome.written = 1;
-        if (const WriteResult json = Atlas::writeAtlasJson(job.path, atlas); !json) {
-            outcome.error = writeFailureText(json, jsonFailedText);
-        } else if (const WriteResult engine =
-                       EngineImport::writeEngineSidecar(job.path, job.engine, EngineImport::TextureKind::SpriteSheet);
-                   !engine) {
+        if (const WriteResult engine =
+                EngineImport::writeEngineSidecar(job.path, job.engine, EngineImport::TextureKind::SpriteSheet);
+            !engine) {
             outcome.error = TextureExport::engineFileFailureText(engine);
         }
     }

@@ -23,7 +23,6 @@ namespace AtlasExport {
 inline constexpr const char* buildFailedText =
     "Could not build the atlas. Include at least one texture, or lower the export scale.";
 inline constexpr const char* pngFailedText = "Could not write the atlas PNG.";
-inline constexpr const char* jsonFailedText = "The atlas PNG was written, but its JSON could not be.";
 
 struct NamedImage {
     std::string name;   // the frame's name in the JSON
@@ -46,15 +45,17 @@ struct AtlasJob {
 // too large at the scale, or the sheet would be.
 SpriteAtlas buildAtlasSheet(const AtlasJob& job);
 
-// Indexed PNG (with its palette file) when `format` is indexed PNG and the
-// sheet has at most 256 colours, else RGBA PNG. False when not written,
-// which a `cancel` set before the write also gives.
-WriteResult writeAtlasPng(const Image& sheet, const std::string& path, ExportFormat format,
+// The sheet as indexed PNG (with its palette file) when `format` is indexed
+// PNG and the sheet has at most 256 colours, else RGBA PNG, written with its
+// JSON as one pair (Atlas::writeAtlasFiles). False when not written, which a
+// `cancel` set before the write also gives; a failed JSON or palette file is
+// named.
+WriteResult writeAtlasPng(const SpriteAtlas& atlas, const std::string& path, ExportFormat format,
                           PaletteFileKind paletteFile, const std::atomic<bool>* cancel = nullptr);
 
 // Builds and writes, looking at `cancel` between images and before writing:
-// a cancelled job writes nothing. Written 1 when the PNG, the JSON and the
-// import file are all there; otherwise one of the texts above as the error.
+// a cancelled job writes nothing. Written 1 when the PNG and the JSON are
+// there; the error is one of the texts above, or names the file that failed.
 BackgroundExport::Outcome runAtlasJob(const AtlasJob& job, BackgroundExport::Progress& progress);
 
 }  // namespace AtlasExport

@@ -31,9 +31,8 @@ std::string validUtf8(const std::string& text) {
 
 nlohmann::json sizeObject(int32_t w, int32_t h) { return {{"h", h}, {"w", w}}; }
 
-}  // namespace
-
-WriteResult writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas) {
+// The JSON description of the atlas whose sheet is at `pngPath`.
+std::string atlasJsonText(const std::string& pngPath, const SpriteAtlas& atlas) {
     nlohmann::json frames = nlohmann::json::object();
     std::unordered_set<std::string> keys;
     for (const AtlasFrame& frame : atlas.frames) {
@@ -66,8 +65,23 @@ WriteResult writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas)
              {"size", sizeObject(atlas.width, atlas.height)},
          }},
     };
+    return JsonText::write(document);
+}
+
+}  // namespace
+
+WriteResult writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas) {
     const std::string jsonPath = atlasJsonPath(pngPath);
-    return withFile(saveTextFile(jsonPath, JsonText::write(document)), jsonPath);
+    return withFile(saveTextFile(jsonPath, atlasJsonText(pngPath, atlas)), jsonPath);
+}
+
+WriteResult writeAtlasFiles(const std::string& pngPath, const std::vector<uint8_t>& png, const SpriteAtlas& atlas) {
+    const std::string json = atlasJsonText(pngPath, atlas);
+    // The JSON last: it names the sheet and says where each image lies.
+    WriteResult written = writeFileSetAtomic(
+        {{pngPath, png.data(), png.size()}, {atlasJsonPath(pngPath), json.data(), json.size()}});
+    if (written.file == pngPath) written.file.clear();
+    return written;
 }
 
 }  // namespace Atlas

@@ -98,6 +98,23 @@ struct TempFile {
     // Exclusive creation: an existing file or symlink of the same name is
     // never opened, truncated or followed; the next name is tried instead.
     WriteResult create(const fs::path& target) {
+        const WriteResult result = claimName(target, nullptr);
+        if (!result) path.clear();
+        return result;
+    }
+
+    // A second name for the file at `target`, so that its contents stay
+    // reachable after a rename replaced it. False where no hard link can be
+    // made (some removable drives' file systems).
+    bool linkTo(const fs::path& target) {
+        const bool linked = bool(claimName(target, &target));
+        if (!linked) path.clear();
+        return linked;
+    }
+
+    // Takes the first free temporary name beside `target`: a new file there,
+    // or a hard link to `linkFrom` when given.
+    WriteResult claimName(const fs::path& target, const fs::path* linkFrom) {
         const std::string pid = std::to_string(::getpid());
         bool shortNames = false;
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -110,8 +127,12 @@ struct TempFile {
             }
             if (injected(Step::CreateTemp, path)) return failed();
             slot = TempFileRegistry::remember(path.c_str());
-            fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd >= 0) return {};
+            if (linkFrom) {
+                if (::link(linkFrom->c_str(), path.c_str()) == 0) return {};
+            } else {
+                fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+                if (fd >= 0) return {};
+            }
             const int error = errno;
             TempFileRegistry::forget(slot);
             slot = -1;
@@ -147,6 +168,7 @@ struct TempFile {
     void renamed() {
         TempFileRegistry::forget(slot);
         slot = -1;
+        path.clear();
     }
 };
 
@@ -164,15 +186,20 @@ WriteResult renameStep(Step step, const fs::path& from, const fs::path& to, Exis
     return renamed ? WriteResult{} : failed();
 }
 
-WriteResult writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count, Existing existing) {
+// The bytes in a fresh temporary file beside `target`, on disk; on failure
+// nothing is left.
+WriteResult fillTemp(TempFile& temp, const fs::path& target, const uint8_t* bytes, size_t count) {
     StaleTempFiles::removeFor(target);
-    TempFile temp;
     if (const WriteResult created = temp.create(target); !created) return created;
-    if (const WriteResult filled = temp.fill(bytes, count); !filled) return filled;
+    return temp.fill(bytes, count);
+}
+
+// Renames the filled temporary file over `target`. On failure the temporary
+// file is removed and the target is as it was. The folder is not synced.
+WriteResult replaceWithTemp(TempFile& temp, const fs::path& target, Existing existing) {
     const WriteResult replaced = renameStep(Step::Replace, temp.path, target, existing);
     if (replaced) {
         temp.renamed();
-        syncFolderOf(target);
         return replaced;
     }
     struct stat st {};
@@ -199,12 +226,75 @@ WriteResult writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_
     if (swapped) {
         temp.renamed();
         ::unlink(backup.c_str());
-        syncFolderOf(target);
         return swapped;
     }
     if (!injected(Step::Restore, backup)) renameNoReplace(backup, target);
     temp.discard();
     return swapped;
+}
+
+WriteResult writeThroughTemp(const fs::path& target, const uint8_t* bytes, size_t count, Existing existing) {
+    TempFile temp;
+    if (const WriteResult filled = fillTemp(temp, target, bytes, count); !filled) return filled;
+    const WriteResult replaced = replaceWithTemp(temp, target, existing);
+    if (replaced) syncFolderOf(target);
+    return replaced;
+}
+
+// The temporary files of a set write, and a second name for each old target
+// replaced before the last rename; what is still held at the end is removed.
+struct PendingSet {
+    std::vector<TempFile> temps;     // one per file, all filled before the first rename
+    std::vector<TempFile> oldFiles;  // empty where there was no target, or no link could be made
+    std::vector<bool> hadTarget;
+
+    explicit PendingSet(size_t count) : temps(count), oldFiles(count), hadTarget(count, false) {}
+    PendingSet(const PendingSet&) = delete;
+    PendingSet& operator=(const PendingSet&) = delete;
+    ~PendingSet() {
+        for (TempFile& temp : temps) temp.discard();
+        for (TempFile& old : oldFiles) old.discard();
+    }
+
+    // The targets before `failed` as they were: the old file back from its
+    // second name, or no file where there was none.
+    void putBack(const std::vector<fs::path>& targets, size_t failed) {
+        for (size_t i = 0; i < failed; ++i) {
+            if (!oldFiles[i].path.empty()) {
+                if (::rename(oldFiles[i].path.c_str(), targets[i].c_str()) == 0) oldFiles[i].renamed();
+            } else if (!hadTarget[i]) {
+                ::unlink(targets[i].c_str());
+            }
+            syncFolderOf(targets[i]);
+        }
+    }
+};
+
+WriteResult writeSetThroughTemps(const std::vector<FileBytes>& files) {
+    std::vector<fs::path> targets;
+    targets.reserve(files.size());
+    for (const FileBytes& file : files) {
+        targets.push_back(pathFromUtf8(file.path));
+        if (targets.back().empty() || (file.count > 0 && !file.bytes)) return withFile(writeNotTried, file.path);
+    }
+    PendingSet pending(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        const WriteResult filled =
+            fillTemp(pending.temps[i], targets[i], static_cast<const uint8_t*>(files[i].bytes), files[i].count);
+        if (!filled) return withFile(filled, files[i].path);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        struct stat st {};
+        pending.hadTarget[i] = ::lstat(targets[i].c_str(), &st) == 0;
+        // Nothing is renamed after the last file, so it needs no way back.
+        if (pending.hadTarget[i] && i + 1 < files.size()) pending.oldFiles[i].linkTo(targets[i]);
+        if (const WriteResult replaced = replaceWithTemp(pending.temps[i], targets[i], Existing::Replace); !replaced) {
+            pending.putBack(targets, i);
+            return withFile(replaced, files[i].path);
+        }
+    }
+    for (const fs::path& target : targets) syncFolderOf(target);
+    return {};
 }
 
 std::string localTimeStamp() {
@@ -314,6 +404,14 @@ WriteResult writeFileAtomic(const std::string& path, const void* bytes, size_t c
 
 WriteResult writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
     return writeFileAtomic(path, bytes.data(), bytes.size());
+}
+
+WriteResult writeFileSetAtomic(const std::vector<FileBytes>& files) {
+    try {
+        return writeSetThroughTemps(files);
+    } catch (const std::exception&) {
+        return writeNotTried;
+    }
 }
 
 WriteResult writeNewFileAtomic(const fs::path& target, const std::vector<uint8_t>& bytes) {

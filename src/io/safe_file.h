@@ -90,6 +90,24 @@ bool userDataCauseStated(WriteFailure cause);
 WriteResult writeFileAtomic(const std::string& path, const void* bytes, size_t count);
 WriteResult writeFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// One file of a set written together: where it goes and its bytes.
+struct FileBytes {
+    std::string path;  // UTF-8
+    const void* bytes = nullptr;
+    size_t count = 0;
+};
+
+// Writes files that belong together (an image and its description) so that
+// they change as one: each goes to a temporary file of its own first, and
+// only when all of them are complete are they renamed over their targets, in
+// the order given. A failure names the file it met and leaves every target
+// as it was: one replaced already gets its old file back (kept meanwhile
+// under a second name, where the file system allows one), or goes again
+// where there was none. Only a process killed between two of the renames
+// leaves earlier targets new and later ones old: put a file that describes
+// the others last. Does not create missing folders.
+WriteResult writeFileSetAtomic(const std::vector<FileBytes>& files);
+
 // As writeFileAtomic, for a file that must not exist yet: the rename never
 // replaces anything, and fails when something took the name meanwhile.
 WriteResult writeNewFileAtomic(const std::filesystem::path& target, const std::vector<uint8_t>& bytes);

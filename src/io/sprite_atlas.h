@@ -68,4 +68,11 @@ std::string atlasImagePath(const std::string& chosenPath);
 // Writes the JSON description beside the PNG; a failure names the JSON file.
 WriteResult writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas);
 
+// Writes the sheet's PNG bytes and its JSON description as one pair
+// (writeFileSetAtomic): after a failure both are as they were, so the folder
+// holds the earlier pair (or none), never a sheet beside another sheet's
+// JSON. The JSON goes in place last. A failure of the JSON names it; the
+// sheet's own names no file.
+WriteResult writeAtlasFiles(const std::string& pngPath, const std::vector<uint8_t>& png, const SpriteAtlas& atlas);
+
 }  // namespace Atlas

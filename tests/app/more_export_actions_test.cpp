@@ -250,16 +250,17 @@ TEST(AtlasExportAction, SizesNamesAndFailures) {
     EXPECT_EQ(state.status.kind, StatusKind::Error);
     EXPECT_FALSE(fs::exists(folder / "big.png"));
 
-    // The JSON's name is taken by a folder: the PNG stays, the text says so.
+    // The JSON's name is taken by a folder: the sheet goes without its JSON
+    // (it used to stay, described by nothing), and the text names the JSON.
     state.exportOptions.scale = 1;
     state.document.textures[0]->processed.image = ExportFixtures::shared(TestImages::solid(8, 8, {9, 9, 9, 255}));
     fs::create_directory(folder / "b.json");
     ExportFixtures::Dialogs().answerSave(state, (folder / "b.png").string());
     ExportFixtures::exportSpriteAtlasDialog(state);
     finishExport(state);
-    EXPECT_EQ(state.status.text, "The atlas PNG was written, but its JSON could not be.");
+    EXPECT_EQ(state.status.text, "b.json could not be written. Check the folder.");
     EXPECT_EQ(state.status.kind, StatusKind::Error);
-    EXPECT_TRUE(fs::exists(folder / "b.png"));
+    EXPECT_FALSE(fs::exists(folder / "b.png"));
 
     ExportFixtures::Dialogs().answerSave(state, (folder / "none" / "c.png").string());
     ExportFixtures::exportSpriteAtlasDialog(state);

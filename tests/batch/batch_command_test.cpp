@@ -408,33 +408,51 @@ TEST(BatchCommandRunTest, AnAtlasWritesNamePngAndNameJson) {
     EXPECT_NE(json.find("\"extrude\""), std::string::npos) << json;
 }
 
-// An atlas on a full disk: with no room for the sheet, no input claims it
-// and the message says the disk is full; with room for the sheet but not
-// its JSON, the message names the JSON and no input claims the atlas either.
+// An atlas on a full disk, over an earlier one: with no room for the sheet,
+// the message names the sheet; with room for the sheet but not its JSON, it
+// names the JSON. Either way no input claims the atlas and the earlier pair
+// stays as it was (the new sheet used to replace it beside the old JSON).
 TEST(BatchCommandRunTest, AnAtlasOnAFullDiskNamesTheFileAndClaimsNoSheet) {
     struct Case {
         int freeBytes;
         const char* err;
     };
     const Case cases[] = {
-        {0, "quorvel-mosaicor: The file could not be written: the disk is full.\n"},
+        {0, "quorvel-mosaicor: sprites.png could not be written: the disk is full.\n"},
         {4096, "quorvel-mosaicor: sprites.json could not be written: the disk is full.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.freeBytes);
         TempFolder folder;
-        TestSupport::writeSamplePng(folder / "a.png", 16, 16);
-        TestSupport::writeSamplePng(folder / "b.png", 16, 16);
-        fs::create_directory(folder / "full");
+        // Pictures enough for a JSON of two pages beside a sheet of one: the
+        // room the old sheet leaves is not enough for the JSON.
+        Args args = {"--batch"};
+        for (int i = 0; i < 24; ++i) {
+            const std::string name = "p" + std::to_string(i) + (i % 2 ? ".jpg" : ".png");
+            if (i % 2) TestSupport::writeSampleJpg(folder / name, 16, 16, unsigned(i));
+            else TestSupport::writeSamplePng(folder / name, 16, 16, unsigned(i));
+            args.push_back(name);
+        }
+        args.insert(args.end(), {"--out", "full", "--atlas", "sprites", "--pixel-size", "4"});
+        TestSupport::writeBlackGreyPng(folder / "old.png", 12, 12);
+        const ProgramRun earlier =
+            runIn(folder, {"--batch", "old.png", "--out", "full", "--atlas", "sprites", "--pixel-size", "2"});
+        ASSERT_EQ(earlier.exitCode, 0) << earlier.err;
+        const std::string oldSheet = TestSupport::readBytes(folder / "full" / "sprites.png");
+        const std::string oldJson = TestSupport::readBytes(folder / "full" / "sprites.json");
         ProgramRun run;
-        if (!TestSupport::runOnAFullDisk(folder, "full",
-                                         {"--batch", "a.png", "b.png", "--out", "full", "--atlas", "sprites",
-                                          "--pixel-size", "4"},
-                                         run, c.freeBytes))
+        if (!TestSupport::runOnAFullDisk(folder, "full", args, run, c.freeBytes))
             GTEST_SKIP() << "no tmpfs can be mounted here; the runner's tests pin this through the write hook";
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(TestSupport::readBytes(folder / "full" / "sprites.png"), oldSheet);
+        EXPECT_EQ(TestSupport::readBytes(folder / "full" / "sprites.json"), oldJson);
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder / "full"))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"sprites.json", "sprites.png"}));
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -173,9 +175,10 @@ TEST_F(BatchRunnerTest, AFullDiskIsNamedAndOtherFailedWritesKeepTheirMessage) {
 }
 
 // Each file of a run that fails is named in its message, a full disk
-// included: the atlas's JSON, palette and import files, and an image's side
-// files; only the image (or the sheet) a message is about goes unnamed. An
-// atlas that failed is claimed by no input's line.
+// included: the atlas's sheet, JSON, palette and import files, and an
+// image's side files; only the image a message is about goes unnamed, and
+// the sheet where the message has no cause to state. An atlas that failed is
+// claimed by no input's line.
 TEST_F(BatchRunnerTest, AFailedSideFileIsNamedForTheAtlasAndTheImages) {
     TestSupport::writeBlackGreyPng(folder / "grey scan.png", 16, 16);
     struct Case {
@@ -184,9 +187,8 @@ TEST_F(BatchRunnerTest, AFailedSideFileIsNamedForTheAtlasAndTheImages) {
         SafeFileFaults::Step failing;
         std::string message;
     };
-    const std::string fullDisk = "The file could not be written: the disk is full.";
     const Case cases[] = {
-        {"sheet", "sheet", SafeFileFaults::Step::Write, fullDisk},
+        {"sheet", "sheet", SafeFileFaults::Step::Write, "sheet.png could not be written: the disk is full."},
         {"sheet", "sheet", SafeFileFaults::Step::Replace, "The atlas could not be written. Check the folder."},
         {"sheet", "sheet.json", SafeFileFaults::Step::Write, "sheet.json could not be written: the disk is full."},
         {"sheet", "sheet.json", SafeFileFaults::Step::Replace, "sheet.json could not be written. Check the folder."},
@@ -217,6 +219,93 @@ TEST_F(BatchRunnerTest, AFailedSideFileIsNamedForTheAtlasAndTheImages) {
         else EXPECT_EQ(result.errors, (Paths{path("grey scan.png") + ": " + c.message}));
         for (const BatchRunner::Progress& call : recorder.calls) EXPECT_EQ(call.output, "");
     }
+}
+
+// A run over an earlier atlas: "sheet.png" and "sheet.json" from a run on
+// other pictures, in the output folder.
+class AtlasOverAnEarlierOne : public BatchRunnerTest {
+protected:
+    void SetUp() override {
+        TestSupport::writeStripesPng(folder / "old.png", 24, 12, runnerColours);
+        TestSupport::writeBlackGreyPng(folder / "grey scan.png", 16, 16);
+        TestSupport::writeSampleJpg(folder / "photo.jpg", 20, 12);
+        BatchOptions earlier = options({path("old.png")});
+        ASSERT_EQ(Recorder().run(earlier).error, "");
+        oldSheet = TestSupport::readBytes(folder / "out" / "sheet.png");
+        oldJson = TestSupport::readBytes(folder / "out" / "sheet.json");
+    }
+
+    BatchOptions options(Paths inputs) const {
+        BatchOptions o;
+        o.inputs = std::move(inputs);
+        o.out = path("out");
+        o.atlas = "sheet";
+        o.pixelSize = 2;
+        return o;
+    }
+
+    // The folder holds the earlier pair as it was, and nothing else.
+    void expectTheEarlierPair() const {
+        EXPECT_EQ(TestSupport::readBytes(folder / "out" / "sheet.png"), oldSheet);
+        EXPECT_EQ(TestSupport::readBytes(folder / "out" / "sheet.json"), oldJson);
+        Paths entries;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder / "out"))
+            entries.push_back(entry.path().filename().string());
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(entries, (Paths{"sheet.json", "sheet.png"}));
+    }
+
+    std::string oldSheet;
+    std::string oldJson;
+};
+
+// The new sheet used to replace the old one before its JSON was written, so a
+// JSON that failed left the new sheet beside the old JSON, whose rectangles
+// describe the old sheet.
+TEST_F(AtlasOverAnEarlierOne, AFailedSheetOrJsonKeepsTheEarlierPair) {
+    struct Case {
+        const char* failingFile;
+        SafeFileFaults::Step step;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"sheet.png", SafeFileFaults::Step::Write, "sheet.png could not be written: the disk is full."},
+        {"sheet.png", SafeFileFaults::Step::Replace, "The atlas could not be written. Check the folder."},
+        {"sheet.json", SafeFileFaults::Step::Write, "sheet.json could not be written: the disk is full."},
+        {"sheet.json", SafeFileFaults::Step::Sync, "sheet.json could not be written. Check the folder."},
+        {"sheet.json", SafeFileFaults::Step::Replace, "sheet.json could not be written. Check the folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.failingFile) + ": " + c.message);
+        const TestSupport::FailingWrites fault(c.step, c.failingFile);
+        const BatchRunner::Result result = Recorder().run(options({path("grey scan.png"), path("photo.jpg")}));
+        EXPECT_EQ(result.error, c.message);
+        expectTheEarlierPair();
+    }
+}
+
+// A kill leaves the folder as the write was at that moment: at every step of
+// either temporary file, the earlier pair is still the one on disk. (The new
+// sheet used to be in place while the JSON's temporary file was written.)
+TEST_F(AtlasOverAnEarlierOne, AKillAtEitherTemporaryFileLeavesTheEarlierPair) {
+    std::set<std::string> seen;
+    {
+        const ProcessState::Scoped<SafeFileFaults::Hook> watch(
+            &SafeFileFaults::setHook, SafeFileFaults::Hook([&](SafeFileFaults::Step step, const fs::path& file) {
+                const std::string name = file.filename().string();
+                if (step == SafeFileFaults::Step::Replace || !name.starts_with("sheet.")) return false;
+                seen.insert(name.substr(0, name.find(".tmp-")));
+                const bool earlierPair = TestSupport::readBytes(folder / "out" / "sheet.png") == oldSheet &&
+                                         TestSupport::readBytes(folder / "out" / "sheet.json") == oldJson;
+                EXPECT_TRUE(earlierPair) << "at step " << int(step) << " of " << name;
+                return false;
+            }));
+        const BatchRunner::Result result = Recorder().run(options({path("grey scan.png"), path("photo.jpg")}));
+        ASSERT_EQ(result.error, "");
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"sheet.json", "sheet.png"}));
+    EXPECT_NE(TestSupport::readBytes(folder / "out" / "sheet.png"), oldSheet);
+    EXPECT_NE(TestSupport::readBytes(folder / "out" / "sheet.json"), oldJson);
 }
 
 // Killed runs left temporary files in the output folder, of files this run

@@ -76,6 +76,8 @@ TEST(AtlasExportJob, WritesAllOrNothingAndNamesTheFailingStep) {
 
 // A full disk is named only for the write that met it, with the side file
 // it met it on; the sheet's side files keep their own message otherwise.
+// Over an earlier atlas, a failed sheet or JSON leaves the earlier pair:
+// the sheet used to be replaced before its JSON was written.
 TEST(AtlasExportJob, AFullDiskIsNamedForTheWriteThatMetIt) {
     struct Case {
         const char* failingFile;
@@ -87,8 +89,8 @@ TEST(AtlasExportJob, AFullDiskIsNamedForTheWriteThatMetIt) {
     const Case cases[] = {
         {"a.png", SafeFileFaults::Step::Write, 0, fullDisk},
         {"a.png", SafeFileFaults::Step::Replace, 0, AtlasExport::pngFailedText},
-        {"a.json", SafeFileFaults::Step::Write, 1, "a.json could not be written: the disk is full."},
-        {"a.json", SafeFileFaults::Step::Replace, 1, AtlasExport::jsonFailedText},
+        {"a.json", SafeFileFaults::Step::Write, 0, "a.json could not be written: the disk is full."},
+        {"a.json", SafeFileFaults::Step::Replace, 0, "a.json could not be written. Check the folder."},
         {".meta", SafeFileFaults::Step::Write, 1, "a.png.meta could not be written: the disk is full."},
         {".meta", SafeFileFaults::Step::Replace, 1, "The engine import file a.png.meta could not be written."},
     };
@@ -96,14 +98,23 @@ TEST(AtlasExportJob, AFullDiskIsNamedForTheWriteThatMetIt) {
         SCOPED_TRACE(std::string(c.failingFile) + ": " + c.error);
         TempFolder folder;
         AtlasExport::AtlasJob job;
-        job.images.push_back({"grey", shared(TestImages::pattern(12, 8))});
+        job.images.push_back({"old", shared(TestImages::solid(6, 6, {200, 20, 20, 255}))});
         job.path = (folder / "a.png").string();
+        BackgroundExport::Progress earlier;
+        ASSERT_EQ(AtlasExport::runAtlasJob(job, earlier).written, 1);
+        const std::string oldSheet = TestSupport::readBytes(folder / "a.png");
+        const std::string oldJson = TestSupport::readBytes(folder / "a.json");
+
+        job.images = {{"grey", shared(TestImages::pattern(12, 8))}};
         job.engine = EngineLayoutId::Unity;
         const TestSupport::FailingWrites fault(c.step, c.failingFile);
         BackgroundExport::Progress progress;
         const BackgroundExport::Outcome outcome = AtlasExport::runAtlasJob(job, progress);
         EXPECT_EQ(outcome.written, c.written);
         EXPECT_EQ(outcome.error, c.error);
+        EXPECT_EQ(TestSupport::readBytes(folder / "a.png") == oldSheet, c.written == 0);
+        EXPECT_EQ(TestSupport::readBytes(folder / "a.json") == oldJson, c.written == 0);
+        EXPECT_EQ(filesIn(folder.path()), (std::vector<std::string>{"a.json", "a.png"}));
     }
 }
 

@@ -230,6 +230,61 @@ TEST(SafeFile, TheWritersReportTheCauseOfTheirFailedStep) {
     }
 }
 
+// A sheet and the JSON that describes it change as one: whichever step of
+// either file fails, both targets hold what they held before (an earlier
+// pair, or nothing), and no temporary file or second name stays behind.
+TEST(SafeFile, ASetOfFilesChangesAsOne) {
+    const Step steps[] = {Step::CreateTemp, Step::Write, Step::Sync, Step::Close, Step::Replace};
+    const char* const names[] = {"s.png", "s.json"};
+    for (const bool earlier : {true, false}) {
+        for (const char* failing : names) {
+            for (const Step step : steps) {
+                SCOPED_TRACE(std::string(failing) + " step " + std::to_string(int(step)) +
+                             (earlier ? " over an earlier pair" : " in an empty folder"));
+                TempFolder folder;
+                if (earlier) {
+                    writeBytes(folder / "s.png", "old sheet");
+                    writeBytes(folder / "s.json", "old json");
+                }
+                const std::vector<std::string> before = folder.entries();
+                const std::string sheet = "new sheet, longer";
+                const std::string json = "new json";
+                const std::vector<FileBytes> files = {{(folder / "s.png").string(), sheet.data(), sheet.size()},
+                                                      {(folder / "s.json").string(), json.data(), json.size()}};
+                WriteResult written;
+                {
+                    FaultScope fault([&](Step tried, const fs::path& file) {
+                        return tried == step && file.filename().string().starts_with(failing);
+                    });
+                    written = writeFileSetAtomic(files);
+                }
+                EXPECT_FALSE(written);
+                EXPECT_EQ(written.file, (folder / failing).string());
+                EXPECT_EQ(folder.entries(), before);
+                if (earlier) {
+                    EXPECT_EQ(readBytes(folder / "s.png"), "old sheet");
+                    EXPECT_EQ(readBytes(folder / "s.json"), "old json");
+                }
+                ASSERT_TRUE(writeFileSetAtomic(files));
+                EXPECT_EQ(readBytes(folder / "s.png"), sheet);
+                EXPECT_EQ(readBytes(folder / "s.json"), json);
+                EXPECT_EQ(folder.entries(), (std::vector<std::string>{"s.json", "s.png"}));
+            }
+        }
+    }
+    // A real refusal of the last rename, a folder in its place, puts the
+    // sheet that was already renamed back.
+    TempFolder folder;
+    writeBytes(folder / "s.png", "old sheet");
+    fs::create_directory(folder / "s.json");
+    const WriteResult refused = writeFileSetAtomic(
+        {{(folder / "s.png").string(), "new", 3}, {(folder / "s.json").string(), "{}", 2}});
+    EXPECT_EQ(refused.failure, WriteFailure::FolderInTheWay);
+    EXPECT_EQ(refused.file, (folder / "s.json").string());
+    EXPECT_EQ(readBytes(folder / "s.png"), "old sheet");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"s.json", "s.png"}));
+}
+
 TEST(SafeFile, ANewFileNeverReplacesOne) {
     TempFolder folder;
     const fs::path target = folder / "shot.png";
