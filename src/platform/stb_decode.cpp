@@ -6,7 +6,7 @@
 
 #include "platform/gif_frames.h"
 #include "platform/image_limits.h"
-
+#include "platform/little_endian.h"
 #include "platform/pixel_memory.h"
 
 // The program's one build of stb_image: TGA and GIF still images and the GIF
@@ -37,7 +37,7 @@ namespace StbDecode {
 
 namespace {
 
-uint32_t readLe16(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8; }
+using LittleEndian::read16;
 
 // Whether a TGA holds every byte stb_image's reader takes from it: past the
 // end that reader reads zeros, so a cut file would come out whole with its
@@ -47,9 +47,9 @@ uint32_t readLe16(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(b
 bool tgaIsWhole(const uint8_t* bytes, size_t size) {
     if (size < 18) return false;
     uint64_t at = 18 + uint64_t(bytes[0]);
-    if (bytes[1] != 0) at += readLe16(bytes + 3) + uint64_t(readLe16(bytes + 5)) * ((bytes[7] + 7u) / 8);
+    if (bytes[1] != 0) at += read16(bytes + 3) + uint64_t(read16(bytes + 5)) * ((bytes[7] + 7u) / 8);
     const uint64_t pixelBytes = (bytes[16] + 7u) / 8;
-    const uint64_t pixels = uint64_t(readLe16(bytes + 12)) * readLe16(bytes + 14);
+    const uint64_t pixels = uint64_t(read16(bytes + 12)) * read16(bytes + 14);
     if (bytes[2] < 8) return at + pixels * pixelBytes <= size;
     for (uint64_t done = 0; done < pixels;) {
         if (at >= size) return false;
