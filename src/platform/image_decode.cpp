@@ -17,6 +17,7 @@
 #include "platform/png_decode.h"
 #include "platform/stb_decode.h"
 #include "platform/text.h"
+#include "platform/tga_decode.h"
 
 namespace {
 
@@ -219,8 +220,9 @@ DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::stri
         } else if (JpegDecode::hasSignature(bytes, size)) {
             failure = JpegDecode::decode(bytes, size, result.image);
         } else {
-            const DecodedPixels decoded =
-                BmpDecode::hasSignature(bytes, size) ? BmpDecode::decode(bytes, size) : StbDecode::decode(bytes, size);
+            const DecodedPixels decoded = BmpDecode::hasSignature(bytes, size)     ? BmpDecode::decode(bytes, size)
+                                          : TgaDecode::isColourMapped(bytes, size) ? TgaDecode::decode(bytes, size)
+                                                                                   : StbDecode::decode(bytes, size);
             failure = decoded.failure;
             if (decoded.pixels)
                 result.image.reset(

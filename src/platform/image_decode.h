@@ -1,8 +1,8 @@
 // The one way the program turns an image file into pixels. Every still-image
 // reader (batch inputs, shared document images, the blue-noise table, image
 // palettes) goes through here. PNG goes to libspng and JPEG to TurboJPEG,
-// picked by the content; BMP to our own reader (bmp_decode.h); TGA and GIF to
-// stb_image.
+// picked by the content; BMP and colour-mapped TGA to our own readers
+// (bmp_decode.h, tga_decode.h); other TGA and GIF to stb_image.
 #pragma once
 
 #include <cstddef>
