@@ -126,9 +126,9 @@ DecodeFailure readLayout(const uint8_t* bytes, size_t size, Layout& layout) {
     const bool fieldDepth = !os2 && (bits == 16 || bits == 32);
     if (planes != 1 || !(tableDepth || fieldDepth || bits == 24)) return DecodeFailure::Damaged;
     if (layout.compression == Compression::BitFields && !fieldDepth) return DecodeFailure::Damaged;
-    if (layout.width < 1 || height < 1) return DecodeFailure::Damaged;
-    if (!ImageLimits::fits(layout.width, height)) return DecodeFailure::TooLarge;
+    if (layout.width < 1 || height < 1 || height > INT32_MAX) return DecodeFailure::Damaged;
     layout.height = int(height);
+    if (!ImageLimits::fits(layout.width, layout.height)) return DecodeFailure::TooLarge;
     if (fieldDepth && !readFields(bytes, size, layout)) return DecodeFailure::Damaged;
     return DecodeFailure::None;
 }
@@ -187,6 +187,16 @@ uint8_t fieldRow(const uint8_t* in, const Layout& layout, int channels, uint8_t*
 }  // namespace
 
 bool hasSignature(const uint8_t* bytes, size_t size) { return bytes && size >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+bool readSize(const uint8_t* bytes, size_t size, int& width, int& height) {
+    Layout layout;
+    if (!hasSignature(bytes, size)) return false;
+    const DecodeFailure failure = readLayout(bytes, size, layout);
+    if (failure != DecodeFailure::None && failure != DecodeFailure::TooLarge) return false;
+    width = layout.width;
+    height = layout.height;
+    return true;
+}
 
 DecodedPixels decode(const uint8_t* bytes, size_t size) {
     DecodedPixels out;

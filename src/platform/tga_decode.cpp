@@ -138,6 +138,14 @@ bool forEachIndex(const uint8_t* bytes, size_t size, size_t at, const Header& he
 
 }  // namespace
 
+bool readSize(const uint8_t* bytes, size_t size, int& width, int& height) {
+    Header header;
+    if (!readHeader(bytes, size, header)) return false;
+    width = header.width;
+    height = header.height;
+    return true;
+}
+
 bool isColourMapped(const uint8_t* bytes, size_t size) {
     return bytes && size >= 3 && bytes[1] == 1 &&
            (ImageType(bytes[2]) == ImageType::Mapped || ImageType(bytes[2]) == ImageType::RunLengthMapped);

@@ -14,6 +14,12 @@ namespace TgaDecode {
 // The fixed header every TGA starts with.
 constexpr size_t headerBytes = 18;
 
+// The width and height of a TGA whose header the readers take (true-colour,
+// grey or colour-mapped, plain or run-length), whatever its size; false for
+// any other header. A TGA has no signature, so a caller asks only of a file
+// named as one.
+bool readSize(const uint8_t* bytes, size_t size, int& width, int& height);
+
 // Whether the header names a colour-mapped image, the kind decode reads.
 bool isColourMapped(const uint8_t* bytes, size_t size);
 

@@ -102,4 +102,14 @@ inline std::vector<uint8_t> file(const Layout& layout, int width, int height,
     return withFooter();
 }
 
+// The header of a TGA of any size (`imageType` as in Layout) without its
+// pixels: enough for a header probe, nothing to decode.
+inline std::string headerOnly(int width, int height, uint8_t imageType = 2, uint8_t bitsPerPixel = 24) {
+    const auto put16 = [](int v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
+    const bool mapped = (imageType & 7) == 1;
+    // A one-entry map of 24 bits for a colour-mapped image.
+    return std::string{0, char(mapped ? 1 : 0), char(imageType)} + put16(0) + put16(mapped ? 1 : 0) +
+           char(mapped ? 24 : 0) + put16(0) + put16(0) + put16(width) + put16(height) + char(bitsPerPixel) + '\0';
+}
+
 }  // namespace TestTga
