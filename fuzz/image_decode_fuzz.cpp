@@ -1,7 +1,8 @@
 // The one still-image decode entry on untrusted bytes: the content picks
 // libspng (PNG), TurboJPEG (JPEG), our BMP reader or stb_image (GIF); TGA has
-// no signature, so each input is also decoded as a file named .tga. One
-// target reaches all of them; the row road reads JPEG through libjpeg's
+// no signature, so each input is also decoded as a file named .tga (our
+// reader for colour-mapped files, stb_image for others). One target reaches
+// all of them; the row road reads JPEG through libjpeg's
 // scanline decoder and must give the same verdict. Seeds:
 // fuzz/corpus/image_decode_fuzz/.
 #include <cstddef>

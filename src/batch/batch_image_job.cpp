@@ -237,7 +237,7 @@ BatchImageLoad loadBatchImage(const std::string& inputPath, const BatchOptions& 
         if (load.error.empty()) load.error = tr("Could not read the image.");
         return load;
     }
-    if (probed) {
+    if (probed && decodesRowByRow(inputPath)) {
         const LoadPlan plan = planLoad(width, height, options, context);
         if (plan.reduceWhileDecoding &&
             loadReduced(inputPath, plan, stop, options, context, threads, load))
@@ -277,10 +277,11 @@ size_t batchImageLoadBytes(const std::string& inputPath, const BatchOptions& opt
     int width = 0, height = 0;
     if (!probeImageSize(inputPath, width, height) || !ImageLimits::fits(width, height)) return 0;
     const LoadPlan plan = planLoad(width, height, options, context);
-    // The probe read a PNG or JPEG header, and both are decoded a row at a
-    // time: only the cells are kept when the rows can be reduced.
-    const size_t kept = plan.reduceWhileDecoding ? size_t(plan.grid.columns()) * size_t(plan.grid.rows()) * 4
-                                                 : size_t(width) * size_t(height) * 4;
+    // A PNG or JPEG is decoded a row at a time: only the cells are kept
+    // when the rows can be reduced. Other files are converted whole.
+    const size_t kept = plan.reduceWhileDecoding && decodesRowByRow(inputPath)
+                            ? size_t(plan.grid.columns()) * size_t(plan.grid.rows()) * 4
+                            : size_t(width) * size_t(height) * 4;
     return kept + decodeWorkingBytes(inputPath);
 }
 

@@ -1,5 +1,6 @@
 #include "io/file_types.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,8 @@
 #include <unistd.h>
 
 #include "io/safe_file.h"
+#include "platform/bmp_decode.h"
+#include "platform/tga_decode.h"
 
 namespace {
 
@@ -81,6 +84,15 @@ bool probeJpeg(ByteReader& in, int& width, int& height) {
     }
 }
 
+// The header decides, read by the same code that decodes the file.
+bool probeHeader(ByteReader& in, size_t headerBytes, bool (*readSize)(const uint8_t*, size_t, int&, int&), int& width,
+                 int& height) {
+    uint8_t head[BmpDecode::sizeHeaderBytes];
+    if (std::fseek(in.file, 0, SEEK_SET) != 0) return false;
+    const size_t got = std::fread(head, 1, std::min(headerBytes, sizeof head), in.file);
+    return readSize(head, got, width, height);
+}
+
 bool probeGif(ByteReader& in, int& width, int& height) {
     uint8_t head[10];
     if (std::fseek(in.file, 0, SEEK_SET) != 0 || !in.bytes(head, sizeof head)) return false;
@@ -149,6 +161,11 @@ bool probeImageSize(const std::string& path, int& width, int& height) {
                 ok = probeJpeg(in, width, height);
             } else if (start[0] == 'G' && start[1] == 'I') {
                 ok = probeGif(in, width, height);
+            } else if (BmpDecode::hasSignature(start, 2)) {
+                ok = probeHeader(in, BmpDecode::sizeHeaderBytes, BmpDecode::readSize, width, height);
+            } else if (lowerExtension(path) == ".tga") {
+                // A TGA has no signature: only its name says what it is, as for the decoder.
+                ok = probeHeader(in, TgaDecode::headerBytes, TgaDecode::readSize, width, height);
             }
         }
         std::fclose(in.file);

@@ -26,7 +26,9 @@ std::string displayName(const std::string& path);
 // characters.
 std::string documentNameOf(const std::string& path);
 
-// Width and height from the header of a PNG, JPEG (baseline or progressive)
-// or GIF file. False for other files, truncated headers and zero sizes; the
+// Width and height from the header of a PNG, JPEG (baseline or progressive),
+// GIF or BMP file, or of a TGA when the path names one (a TGA has no
+// signature). False for other files, truncated headers, zero sizes and BMP
+// or TGA headers their readers refuse for another cause than size; the
 // outputs may have been written even then.
 bool probeImageSize(const std::string& path, int& width, int& height);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/image_limits.h"
+#include "platform/little_endian.h"
 #include "platform/pixel_memory.h"
 
 namespace BmpDecode {
@@ -14,11 +15,8 @@ namespace {
 
 constexpr size_t fileHeaderBytes = 14;
 
-uint32_t readLe16(const uint8_t* bytes) { return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8; }
-
-uint32_t readLe32(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
+using LittleEndian::read16;
+using LittleEndian::read32;
 
 enum class Compression : uint32_t { None = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
 
@@ -73,7 +71,7 @@ bool readFields(const uint8_t* bytes, size_t size, Layout& layout) {
         const size_t at = fileHeaderBytes + 40;
         if (layout.headerSize == 40) layout.headerEnd += 12;
         if (size < layout.headerEnd) return false;
-        for (size_t c = 0; c < (layout.headerSize == 40 ? 3u : 4u); ++c) masks[c] = readLe32(bytes + at + 4 * c);
+        for (size_t c = 0; c < (layout.headerSize == 40 ? 3u : 4u); ++c) masks[c] = read32(bytes + at + 4 * c);
     } else if (layout.bitsPerPixel == 16) {
         masks = {0x7C00, 0x03E0, 0x001F, 0};
     } else {
@@ -91,12 +89,12 @@ bool readFields(const uint8_t* bytes, size_t size, Layout& layout) {
 // The layout of the file's headers, or the cause it cannot be read.
 DecodeFailure readLayout(const uint8_t* bytes, size_t size, Layout& layout) {
     if (size < fileHeaderBytes + 4) return DecodeFailure::Damaged;
-    layout.pixelOffset = readLe32(bytes + 10);
-    layout.headerSize = readLe32(bytes + 14);
+    layout.pixelOffset = read32(bytes + 10);
+    layout.headerSize = read32(bytes + 14);
     const bool os2 = layout.headerSize == 12;
     // The refusal of RLE has its own words, whatever else the header says.
     if (layout.headerSize >= 40 && size >= 34) {
-        const uint32_t compression = readLe32(bytes + 30);
+        const uint32_t compression = read32(bytes + 30);
         if (compression == uint32_t(Compression::Rle8) || compression == uint32_t(Compression::Rle4))
             return DecodeFailure::RleBmp;
     }
@@ -106,20 +104,20 @@ DecodeFailure readLayout(const uint8_t* bytes, size_t size, Layout& layout) {
     int64_t height = 0;
     uint32_t planes = 0;
     if (os2) {
-        layout.width = int(readLe16(info + 4));
-        height = readLe16(info + 6);
-        planes = readLe16(info + 8);
-        layout.bitsPerPixel = int(readLe16(info + 10));
+        layout.width = int(read16(info + 4));
+        height = read16(info + 6);
+        planes = read16(info + 8);
+        layout.bitsPerPixel = int(read16(info + 10));
     } else {
-        layout.width = int(int32_t(readLe32(info + 4)));
-        height = int32_t(readLe32(info + 8));
-        planes = readLe16(info + 12);
-        layout.bitsPerPixel = int(readLe16(info + 14));
-        const uint32_t compression = readLe32(info + 16);
+        layout.width = int(int32_t(read32(info + 4)));
+        height = int32_t(read32(info + 8));
+        planes = read16(info + 12);
+        layout.bitsPerPixel = int(read16(info + 14));
+        const uint32_t compression = read32(info + 16);
         if (compression != uint32_t(Compression::None) && compression != uint32_t(Compression::BitFields))
             return DecodeFailure::Damaged;  // JPEG or PNG inside, or unknown
         layout.compression = Compression(compression);
-        layout.colorsUsed = readLe32(info + 32);
+        layout.colorsUsed = read32(info + 32);
     }
     layout.topDown = height < 0;
     height = height < 0 ? -height : height;
@@ -128,9 +126,9 @@ DecodeFailure readLayout(const uint8_t* bytes, size_t size, Layout& layout) {
     const bool fieldDepth = !os2 && (bits == 16 || bits == 32);
     if (planes != 1 || !(tableDepth || fieldDepth || bits == 24)) return DecodeFailure::Damaged;
     if (layout.compression == Compression::BitFields && !fieldDepth) return DecodeFailure::Damaged;
-    if (layout.width < 1 || height < 1) return DecodeFailure::Damaged;
-    if (!ImageLimits::fits(layout.width, height)) return DecodeFailure::TooLarge;
+    if (layout.width < 1 || height < 1 || height > INT32_MAX) return DecodeFailure::Damaged;
     layout.height = int(height);
+    if (!ImageLimits::fits(layout.width, layout.height)) return DecodeFailure::TooLarge;
     if (fieldDepth && !readFields(bytes, size, layout)) return DecodeFailure::Damaged;
     return DecodeFailure::None;
 }
@@ -179,7 +177,7 @@ uint8_t fieldRow(const uint8_t* in, const Layout& layout, int channels, uint8_t*
     uint8_t alphas = 0;
     const bool wide = layout.bitsPerPixel == 32;
     for (int x = 0; x < layout.width; ++x, out += channels) {
-        const uint32_t pixel = wide ? readLe32(in + size_t(x) * 4) : readLe16(in + size_t(x) * 2);
+        const uint32_t pixel = wide ? read32(in + size_t(x) * 4) : read16(in + size_t(x) * 2);
         for (size_t c = 0; c < 3; ++c) out[c] = channelValue(pixel, layout.fields[c]);
         if (channels == 4) alphas |= out[3] = channelValue(pixel, layout.fields[3]);
     }
@@ -189,6 +187,16 @@ uint8_t fieldRow(const uint8_t* in, const Layout& layout, int channels, uint8_t*
 }  // namespace
 
 bool hasSignature(const uint8_t* bytes, size_t size) { return bytes && size >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
+
+bool readSize(const uint8_t* bytes, size_t size, int& width, int& height) {
+    Layout layout;
+    if (!hasSignature(bytes, size)) return false;
+    const DecodeFailure failure = readLayout(bytes, size, layout);
+    if (failure != DecodeFailure::None && failure != DecodeFailure::TooLarge) return false;
+    width = layout.width;
+    height = layout.height;
+    return true;
+}
 
 DecodedPixels decode(const uint8_t* bytes, size_t size) {
     DecodedPixels out;

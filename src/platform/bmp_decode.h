@@ -14,6 +14,16 @@ namespace BmpDecode {
 // The "BM" a BMP file starts with.
 bool hasSignature(const uint8_t* bytes, size_t size);
 
+// The most bytes from the file's start that readSize reads: the file
+// header and the largest info header.
+constexpr size_t sizeHeaderBytes = 14 + 124;
+
+// The width and height of a BMP whose headers the reader takes, whatever
+// its size (a size beyond ImageLimits too); false for any header decode
+// refuses for another cause (run-length compression among them). Needs
+// the file's first sizeHeaderBytes, or the whole file when it is shorter.
+bool readSize(const uint8_t* bytes, size_t size, int& width, int& height);
+
 // The image in RGB, or RGBA when the file stores alpha. A table index past
 // the file's colour table is black. No pixels, and the cause: RleBmp for
 // run-length compression; TooLarge for a size beyond ImageLimits, found

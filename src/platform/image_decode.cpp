@@ -17,6 +17,7 @@
 #include "platform/png_decode.h"
 #include "platform/stb_decode.h"
 #include "platform/text.h"
+#include "platform/tga_decode.h"
 
 namespace {
 
@@ -107,12 +108,16 @@ struct FileClose {
 };
 using File = std::unique_ptr<FILE, FileClose>;
 
+bool isTgaHint(const std::string& typeHint) {
+    std::string ext = typeHint;
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".tga";
+}
+
 // The first bytes of a file the decoders may take: a PNG, JPEG, GIF or BMP
 // signature, or any start for a file named .tga (that format has none).
 bool startsLikeAnImage(const uint8_t* head, size_t size, const std::string& typeHint) {
-    std::string ext = typeHint;
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".tga") return true;
+    if (isTgaHint(typeHint)) return true;
     return PngDecode::hasSignature(head, size) || JpegDecode::hasSignature(head, size) ||
            (size >= 4 && std::memcmp(head, "GIF8", 4) == 0) || BmpDecode::hasSignature(head, size);
 }
@@ -219,8 +224,9 @@ DecodedImage decodeImageBytes(const uint8_t* bytes, size_t size, const std::stri
         } else if (JpegDecode::hasSignature(bytes, size)) {
             failure = JpegDecode::decode(bytes, size, result.image);
         } else {
-            const DecodedPixels decoded =
-                BmpDecode::hasSignature(bytes, size) ? BmpDecode::decode(bytes, size) : StbDecode::decode(bytes, size);
+            const DecodedPixels decoded = BmpDecode::hasSignature(bytes, size)     ? BmpDecode::decode(bytes, size)
+                                          : TgaDecode::isColourMapped(bytes, size) ? TgaDecode::decode(bytes, size)
+                                                                                   : StbDecode::decode(bytes, size);
             failure = decoded.failure;
             if (decoded.pixels)
                 result.image.reset(
@@ -251,11 +257,26 @@ size_t decodeWorkingBytes(const std::string& path) {
     const File file(std::fopen(path.c_str(), "rb"));
     struct stat st {};
     if (!file || ::fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    uint8_t head[33] = {};
+    uint8_t head[BmpDecode::sizeHeaderBytes] = {};
     const size_t got = std::fread(head, 1, sizeof head, file.get());
     if (PngDecode::hasSignature(head, got)) return PngDecode::workingBytes(head, got);
     if (JpegDecode::hasSignature(head, got)) return size_t(st.st_size);
-    return 0;
+    // Decoded whole first: the file's bytes and its pixels in the file's
+    // own layout, at most 4 bytes a pixel.
+    int width = 0, height = 0;
+    const size_t dot = path.rfind('.');
+    const bool namedTga = dot != std::string::npos && isTgaHint(path.substr(dot));
+    const bool sized = BmpDecode::hasSignature(head, got) ? BmpDecode::readSize(head, got, width, height)
+                                                          : namedTga && TgaDecode::readSize(head, got, width, height);
+    if (!sized || !ImageLimits::fits(width, height)) return 0;
+    return size_t(st.st_size) + size_t(width) * size_t(height) * 4;
+}
+
+bool decodesRowByRow(const std::string& path) {
+    const File file(std::fopen(path.c_str(), "rb"));
+    uint8_t head[8] = {};
+    const size_t got = file ? std::fread(head, 1, sizeof head, file.get()) : 0;
+    return PngDecode::hasSignature(head, got) || JpegDecode::hasSignature(head, got);
 }
 
 DecodeFailure decodeImageFileRows(const std::string& path, const RgbaRowSink& sink) {

@@ -1,8 +1,8 @@
 // The one way the program turns an image file into pixels. Every still-image
 // reader (batch inputs, shared document images, the blue-noise table, image
 // palettes) goes through here. PNG goes to libspng and JPEG to TurboJPEG,
-// picked by the content; BMP to our own reader (bmp_decode.h); TGA and GIF to
-// stb_image.
+// picked by the content; BMP and colour-mapped TGA to our own readers
+// (bmp_decode.h, tga_decode.h); other TGA and GIF to stb_image.
 #pragma once
 
 #include <cstddef>
@@ -52,9 +52,14 @@ bool readImageFileBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
 // What decodeImageFileRows holds at once while it decodes this file,
 // besides the row it hands over: a PNG's whole-stream buffer (or a few rows
-// when it streams), a JPEG's compressed bytes; 0 for anything else or a
+// when it streams), a JPEG's compressed bytes, a BMP's or TGA's bytes and
+// its whole image; 0 for anything else, a size beyond ImageLimits or a
 // file that cannot be read. From the file's size and first bytes alone.
 size_t decodeWorkingBytes(const std::string& path);
+
+// Whether decodeImageFileRows hands this file's rows over as it decodes
+// them (a PNG or JPEG), rather than decoding the file whole first.
+bool decodesRowByRow(const std::string& path);
 
 // Receives a decoded image as RGBA8 rows (converted as ensureRgba8 does).
 struct RgbaRowSink {

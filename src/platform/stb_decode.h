@@ -10,11 +10,11 @@
 
 namespace StbDecode {
 
-// TGA or the first frame of a GIF, in the file's own channel count. No
-// pixels, and the cause, when the data is not an image, is damaged (a TGA
-// too when its pixels end early), or its header is beyond ImageLimits, which
-// is checked before any pixels are allocated so a hostile header cannot ask
-// for gigabytes.
+// A true-colour or grey TGA or the first frame of a GIF, in the file's own
+// channel count. No pixels, and the cause, when the data is not an image, is
+// damaged (a TGA too when its pixels end early), or its header is beyond
+// ImageLimits, which is checked before any pixels are allocated so a hostile
+// header cannot ask for gigabytes.
 DecodedPixels decode(const uint8_t* bytes, size_t size);
 
 }  // namespace StbDecode

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "io/png_encoder.h"
+#include "support/bmp_bytes.h"
+#include "support/png_bytes.h"
 #include "support/temp_folder.h"
+#include "support/tga_bytes.h"
 #include "support/test_images.h"
 #include "app/open_by_type.h"
 
@@ -17,17 +19,6 @@ using TestSupport::TempFolder;
 using TestSupport::writeBytes;
 
 namespace {
-
-// A PNG that is only a signature and a header: enough for the header probe,
-// nothing to decode.
-std::string pngHeaderOnly(uint32_t width, uint32_t height) {
-    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    const uint8_t header[13] = {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
-                                uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
-                                8, 6, 0, 0, 0};
-    writePngChunk(out, "IHDR", header, sizeof header);
-    return std::string(out.begin(), out.end());
-}
 
 struct FailureCase {
     const char* what;
@@ -40,10 +31,10 @@ struct FailureCase {
 
 TEST(OpenFilesTest, DescribesWhyAFileDidNotOpen) {
     TempFolder temp;
-    const std::string huge = pngHeaderOnly(30000, 30000);
-    const std::string wide = pngHeaderOnly(20000, 100);
-    const std::string manyPixels = pngHeaderOnly(16384, 8192);
-    const std::string fine = pngHeaderOnly(64, 64);
+    const std::string huge = TestPng::headerOnly(30000, 30000);
+    const std::string wide = TestPng::headerOnly(20000, 100);
+    const std::string manyPixels = TestPng::headerOnly(16384, 8192);
+    const std::string fine = TestPng::headerOnly(64, 64);
     const std::string modelPath = (temp / "ship.obj").string();
     const std::vector<FailureCase> cases = {
         {"missing file", "gone.png", std::nullopt, false, "", "File not found: gone.png"},
@@ -55,6 +46,21 @@ TEST(OpenFilesTest, DescribesWhyAFileDidNotOpen) {
         {"too big, header only", "huge.png", huge, false, "",
          "That image is 30000x30000. The limit is 16384 pixels per side."},
         {"too many pixels", "many.png", manyPixels, false, "", "That image is 135 MP. The limit is 67 MP."},
+        // BMP and TGA headers name their size too; they used to read as damaged.
+        {"too wide, BMP", "wide.bmp", TestBmp::headerOnly(20000, 100), false, "",
+         "That image is 20000x100. The limit is 16384 pixels per side."},
+        {"too tall, top-down BMP", "tall.bmp", TestBmp::headerOnly(100, 20000, 124, true), false, "",
+         "That image is 100x20000. The limit is 16384 pixels per side."},
+        {"too many pixels, BMP", "many.bmp", TestBmp::headerOnly(16384, 8192), false, "",
+         "That image is 135 MP. The limit is 67 MP."},
+        {"too wide, TGA", "wide.tga", TestTga::headerOnly(20000, 20000), false, "",
+         "That image is 20000x20000. The limit is 16384 pixels per side."},
+        {"too many pixels, colour-mapped TGA", "many.tga", TestTga::headerOnly(16384, 8192, 9, 8), false, "",
+         "That image is 135 MP. The limit is 67 MP."},
+        {"damaged BMP", "broken.bmp", "BM" + std::string(40, '\0'), false, "",
+         "broken.bmp is damaged or not a supported image."},
+        {"damaged TGA", "broken.tga", std::string(18, '\x7F'), false, "",
+         "broken.tga is damaged or not a supported image."},
         {"damaged image", "broken.png", fine, false, "", "broken.png is damaged or not a supported image."},
         {"gif with its loader's words", "anim.gif", "GIF89a", false, "The GIF ends early.", "The GIF ends early."},
         {"gif without them", "anim.gif", "GIF89a", false, "", "anim.gif is damaged or not a supported image."},

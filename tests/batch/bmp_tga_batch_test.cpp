@@ -7,6 +7,7 @@
 
 #include "support/batch_fixtures.h"
 #include "support/bmp_bytes.h"
+#include "support/png_bytes.h"
 #include "support/run_program.h"
 #include "support/temp_folder.h"
 #include "support/tga_bytes.h"
@@ -47,6 +48,42 @@ TEST(BmpTgaBatch, CutFilesAreRefusedAsACutPngIs) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder / "o"))
         written.push_back(entry.path().filename().string());
     EXPECT_EQ(written, std::vector<std::string>{"top_down_processed.png"});
+}
+
+// An oversized BMP or TGA read "Could not read the image." where a PNG of
+// the same size names its size and the limit: all three now say the same,
+// refused from the header (the files hold no pixels).
+TEST(BmpTgaBatch, OversizedFilesNameTheirSizeAsAPngDoes) {
+    TestSupport::TempFolder folder;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    const char* const wide = "That image is 20000x20000. The limit is 16384 pixels per side.";
+    const char* const many = "That image is 135 MP. The limit is 67 MP.";
+    const Case cases[] = {
+        {"wide.png", TestPng::headerOnly(20000, 20000), wide},
+        {"wide.bmp", TestBmp::headerOnly(20000, 20000), wide},
+        {"tall.bmp", TestBmp::headerOnly(100, 20000, 124, true),
+         "That image is 100x20000. The limit is 16384 pixels per side."},
+        {"wide.tga", TestTga::headerOnly(20000, 20000), wide},
+        {"many.tga", TestTga::headerOnly(16384, 8192, 9, 8), many},
+        {"many.bmp", TestBmp::headerOnly(16384, 8192, 12), many},
+    };
+    std::vector<std::string> args = {"--batch"};
+    std::string expected;
+    for (const Case& c : cases) {
+        TestSupport::writeBytes(folder / c.name, c.bytes);
+        args.push_back(c.name);
+        expected += std::string(c.name) + ": " + c.message + "\n";
+    }
+    args.insert(args.end(), {"--out", "o"});
+    const TestSupport::ProgramRun run = TestSupport::runProgram(
+        QUORVEL_BINARY, args, folder.path(), {{"QUORVEL_MOSAICOR_DATA_DIR", (folder / "user-data").string()}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, expected);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "io/file_types.h"
+#include "support/bmp_bytes.h"
 #include "support/temp_folder.h"
+#include "support/tga_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +101,7 @@ TEST(FileTypes, ProbeImageSize) {
         {"gif", "GIF89a" + le16(300) + le16(2) + std::string(3, '\0'), true, 300, 2},
         {"gif zero width", "GIF87a" + le16(0) + le16(2) + std::string(3, '\0'), false, 0, 0},
         {"gif truncated", "GIF89a" + le16(3), false, 0, 0},
-        {"bmp not probed", "BM" + std::string(60, '\0'), false, 0, 0},
+        {"bmp with no info header", "BM" + std::string(60, '\0'), false, 0, 0},
         {"one byte", "\x89", false, 0, 0},
     };
     TempFolder folder;
@@ -116,6 +118,49 @@ TEST(FileTypes, ProbeImageSize) {
     int w = 0, h = 0;
     EXPECT_FALSE(probeImageSize((folder / "missing.png").string(), w, h));
     EXPECT_FALSE(probeImageSize(folder.path().string(), w, h));
+}
+
+// An oversized BMP or TGA used to be called unreadable or damaged, since
+// only PNG, JPEG and GIF headers were probed for the size the message names.
+// A TGA has no signature: only a file named as one is probed as one.
+TEST(FileTypes, ProbeImageSizeOfBmpAndTga) {
+    struct Case {
+        const char* name;
+        const char* fileName;
+        std::string bytes;
+        bool ok;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"bmp, Windows header", "big.bmp", TestBmp::headerOnly(20000, 20000), true, 20000, 20000},
+        {"bmp, version 5 header, top-down", "big.bmp", TestBmp::headerOnly(300, 70000, 124, true), true, 300, 70000},
+        {"bmp, OS/2 header", "small.bmp", TestBmp::headerOnly(17, 9, 12), true, 17, 9},
+        {"bmp named otherwise", "big.png", TestBmp::headerOnly(20000, 20000), true, 20000, 20000},
+        {"bmp cut in its header", "big.bmp", TestBmp::headerOnly(20000, 20000).substr(0, 30), false, 0, 0},
+        {"bmp, run-length, refused for that", "runs.bmp", TestBmp::headerOnly(20000, 20000, 40, false, 1), false, 0, 0},
+        {"bmp zero width", "flat.bmp", TestBmp::headerOnly(0, 5), false, 0, 0},
+        {"tga, true-colour", "big.tga", TestTga::headerOnly(20000, 20000), true, 20000, 20000},
+        {"tga, grey, run-length", "big.TGA", TestTga::headerOnly(65535, 3, 11, 8), true, 65535, 3},
+        {"tga, colour-mapped", "big.tga", TestTga::headerOnly(30, 40000, 1, 8), true, 30, 40000},
+        {"tga header in a file named otherwise", "big.png", TestTga::headerOnly(20000, 20000), false, 0, 0},
+        {"tga of no image type", "odd.tga", TestTga::headerOnly(20000, 20000).replace(2, 1, "\x05"), false, 0, 0},
+        {"tga of no pixel depth", "odd.tga", TestTga::headerOnly(20000, 20000).replace(16, 1, "\x07"), false, 0, 0},
+        {"tga zero height", "flat.tga", TestTga::headerOnly(20, 0), false, 0, 0},
+        {"tga cut in its header", "cut.tga", TestTga::headerOnly(20000, 20000).substr(0, 17), false, 0, 0},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / c.fileName;
+        writeBytes(path, c.bytes);
+        int w = -1, h = -1;
+        EXPECT_EQ(probeImageSize(path.string(), w, h), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(w, c.width);
+            EXPECT_EQ(h, c.height);
+        }
+        std::filesystem::remove(path);
+    }
 }
 
 }  // namespace
@@ -135,6 +180,10 @@ TEST(FileTypes, ProbeImageSizeOfRealFiles) {
         {"progressive.jpg", "-interlace Plane -quality 80"},
         {"animated.gif", ""},
         {"picture.png", ""},
+        {"picture.bmp", ""},
+        {"os2.bmp", "-define bmp:format=bmp2"},
+        {"picture.tga", ""},
+        {"mapped.tga", "-type Palette -compress RLE"},
     };
     for (const Case& c : cases) {
         const std::string path = (folder / c.name).string();

@@ -321,14 +321,38 @@ Stored greyTga(const char* name, uint8_t imageType, uint8_t bits, bool topDown) 
     return {name, TestTga::file(layout, width, height, stored), shown, bits / 8};
 }
 
-Stored mappedTga(const char* name, uint8_t imageType, uint8_t mapBits, bool topDown) {
+// How a colour-mapped TGA stores its map and its indices.
+struct MapStyle {
+    uint8_t imageType = 1;  // 1 plain, 9 run-length
+    uint8_t mapBits = 24;   // 8 (grey), 15, 16, 24 or 32
+    bool topDown = false;
+    uint16_t firstIndex = 0;
+    bool footer = false;
+    uint8_t indexBits = 8;
+};
+
+// A channel of 8 bits as a 15- or 16-bit map entry stores it and readers
+// widen it back: its top 5 bits, scaled to full range.
+uint8_t fiveBits(uint8_t v) { return uint8_t((v >> 3) * 255 / 31); }
+
+Stored mappedTga(const char* name, const MapStyle& style) {
     std::vector<Color> map = table(200);
-    if (mapBits == 32)
+    if (style.mapBits == 32)
         for (size_t i = 0; i < map.size(); ++i) map[i].a = uint8_t(i);
-    const TestTga::Layout layout{imageType, 8, topDown, map, mapBits, {}};
-    const auto index = [](int x, int y) { return indexAt(200, x / 3, y); };
-    return {name, TestTga::file(layout, width, height, index),
-            [map](int x, int y) { return map[indexAt(200, x / 3, y)]; }, mapBits / 8};
+    TestTga::Layout layout{uint8_t(style.imageType), style.indexBits, style.topDown, map, style.mapBits, {}};
+    layout.firstIndex = style.firstIndex;
+    layout.footer = style.footer;
+    const auto entry = [](int x, int y) { return indexAt(200, x / 3, y); };
+    const auto shown = [map, bits = style.mapBits, entry](int x, int y) {
+        const Color c = map[entry(x, y)];
+        if (bits == 8) return Color{c.g, c.g, c.g, 255};
+        if (bits <= 16) return Color{fiveBits(c.r), fiveBits(c.g), fiveBits(c.b), 255};
+        return c;
+    };
+    const int channels = style.mapBits == 8 ? 1 : style.mapBits == 32 ? 4 : 3;
+    return {name,
+            TestTga::file(layout, width, height, [&](int x, int y) { return style.firstIndex + entry(x, y); }),
+            shown, channels};
 }
 
 TEST(StoredTgas, EveryLayoutReadsAsThePictureItStores) {
@@ -343,25 +367,54 @@ TEST(StoredTgas, EveryLayoutReadsAsThePictureItStores) {
         // ImageMagick reads 16-bit grey as 5-bit RGB.
         notForImageMagick(greyTga("grey_alpha_top_down", 3, 16, true)),
         greyTga("rle_grey_top_down", 11, 8, true),
-        mappedTga("mapped_bottom_up", 1, 24, false),
-        mappedTga("mapped_alpha_top_down", 1, 32, true),
-        mappedTga("rle_mapped_bottom_up", 9, 24, false),
+        mappedTga("mapped_bottom_up", {}),
+        mappedTga("mapped_alpha_top_down", {.mapBits = 32, .topDown = true}),
+        mappedTga("rle_mapped_bottom_up", {.imageType = 9}),
     };
     expectEachReadsAsItsPicture(files, ".tga");
 }
 
-// An index past the colour map reads as the map's first entry, every time.
+// A map whose first entry has an index past 0 was read shifted by that many
+// bytes: wrong colours and no word with a footer behind the pixels, refused
+// as damaged without one. Each kind of map users have reads as its picture
+// and as ImageMagick's PNG of the same file, from index 0 or past it.
+TEST(StoredTgas, ColourMapsReadFromTheirFirstIndex) {
+    const std::vector<Stored> files = {
+        mappedTga("first_2_footer", {.firstIndex = 2, .footer = true}),
+        mappedTga("first_2", {.firstIndex = 2}),
+        mappedTga("rle_top_down_first_40_footer", {.imageType = 9, .topDown = true, .firstIndex = 40, .footer = true}),
+        mappedTga("rle_first_55", {.imageType = 9, .firstIndex = 55}),
+        mappedTga("map32_first_9_footer", {.mapBits = 32, .firstIndex = 9, .footer = true}),
+        mappedTga("rle_map32_top_down_first_3", {.imageType = 9, .mapBits = 32, .topDown = true, .firstIndex = 3}),
+        mappedTga("map15", {.mapBits = 15}),
+        mappedTga("map15_top_down_first_7", {.mapBits = 15, .topDown = true, .firstIndex = 7}),
+        mappedTga("map16_footer", {.mapBits = 16, .footer = true}),
+        mappedTga("rle_map16_first_20", {.imageType = 9, .mapBits = 16, .firstIndex = 20}),
+        mappedTga("grey_map_first_1", {.mapBits = 8, .firstIndex = 1}),
+        mappedTga("index16_first_300", {.firstIndex = 300, .indexBits = 16}),
+        mappedTga("rle_index16_top_down_first_256_footer",
+                  {.imageType = 9, .topDown = true, .firstIndex = 256, .footer = true, .indexBits = 16}),
+    };
+    expectEachReadsAsItsPicture(files, ".tga");
+}
+
+// An index outside the colour map, past its end or before its first index,
+// reads as the map's first entry, every time.
 TEST(StoredTgas, IndicesPastTheMapTakeItsFirstEntry) {
-    const TestTga::Layout layout{1, 8, false, table(3), 24, {}};
-    const auto index = [](int x, int y) { return uint32_t((y * width + x) % 6); };
-    const std::vector<uint8_t> bytes = TestTga::file(layout, width, height, index);
-    const DecodedImage decoded = decodeImageBytes(bytes.data(), bytes.size(), ".tga");
-    ASSERT_EQ(decoded.failure, DecodeFailure::None);
-    EXPECT_EQ(pixelDifferences(asRgba8(decoded.image), expectedRgba([&](int x, int y) {
-                                   const uint32_t i = index(x, y);
-                                   return table(3)[i < 3 ? i : 0];
-                               })),
-              "");
+    for (const uint16_t first : {0, 4}) {
+        SCOPED_TRACE("map from index " + std::to_string(first));
+        TestTga::Layout layout{1, 8, false, table(3), 24, {}};
+        layout.firstIndex = first;
+        const auto index = [first](int x, int y) { return uint32_t((y * width + x) % (first + 6)); };
+        const std::vector<uint8_t> bytes = TestTga::file(layout, width, height, index);
+        const DecodedImage decoded = decodeImageBytes(bytes.data(), bytes.size(), ".tga");
+        ASSERT_EQ(decoded.failure, DecodeFailure::None);
+        EXPECT_EQ(pixelDifferences(asRgba8(decoded.image), expectedRgba([&](int x, int y) {
+                                       const uint32_t i = index(x, y);
+                                       return table(3)[i >= first && i < first + 3u ? i - first : 0];
+                                   })),
+                  "");
+    }
 }
 
 // --- Cut files -----------------------------------------------------------------
@@ -381,7 +434,8 @@ TEST(StoredFiles, CutBmpAndTgaFilesAreRefusedAsDamaged) {
     const std::vector<uint8_t> paletted = tableBmp("table", 40, 8, 256).bytes;
     const std::vector<uint8_t> tga = trueColourTga("rgb", 2, 24, false).bytes;
     const std::vector<uint8_t> rleTga = trueColourTga("rle", 10, 32, true).bytes;
-    const std::vector<uint8_t> mapped = mappedTga("mapped", 1, 24, false).bytes;
+    const std::vector<uint8_t> mapped = mappedTga("mapped", {}).bytes;
+    const std::vector<uint8_t> rleMapped = mappedTga("rle mapped", {.imageType = 9, .firstIndex = 40}).bytes;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -403,6 +457,10 @@ TEST(StoredFiles, CutBmpAndTgaFilesAreRefusedAsDamaged) {
         {"run-length TGA cut to a half", cut(rleTga, rleTga.size() / 2), ".tga", DecodeFailure::Damaged},
         {"colour-mapped TGA cut in its map", cut(mapped, 18 + 300), ".tga", DecodeFailure::Damaged},
         {"colour-mapped TGA one byte short", cut(mapped, mapped.size() - 1), ".tga", DecodeFailure::Damaged},
+        {"run-length colour-mapped TGA one byte short", cut(rleMapped, rleMapped.size() - 1), ".tga",
+         DecodeFailure::Damaged},
+        {"run-length colour-mapped TGA cut to a half", cut(rleMapped, rleMapped.size() / 2), ".tga",
+         DecodeFailure::Damaged},
     };
     TempFolder folder;
     for (const Case& c : cases) {

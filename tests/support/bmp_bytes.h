@@ -101,4 +101,11 @@ inline std::vector<uint8_t> rle4() { return paletteBmp(2, 4, {4, 0x11, 0, 0, 4, 
 
 inline std::string asText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
+// The headers of a 24-bit BMP of any size without its pixels: enough for a
+// header probe, nothing to decode.
+inline std::string headerOnly(int width, int height, uint32_t headerSize = 40, bool topDown = false,
+                              uint32_t compression = 0) {
+    return asText(file(Layout{headerSize, 24, compression, topDown, {}, {}}, width, height, {}));
+}
+
 }  // namespace TestBmp
