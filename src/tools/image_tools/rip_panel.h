@@ -223,6 +223,9 @@ struct RipPanel {
     // GPU copy from the services' table.
     Source currentSource(const Document& document, const AppServices& services) const;
     RipSourceState& stateForSource(const Source& source);
+    // Another source shown: nothing stays selected or dragged, and a key
+    // still held from the last source opens an undo step of this one's.
+    void followSource(const void* owner);
     // Corner undo and redo of the corners tab; false lets Ctrl+Z fall
     // through to the document.
     bool undoCornerMove();

@@ -256,6 +256,14 @@ RipSourceState& RipPanel::stateForSource(const Source& source) {
     return states.back();
 }
 
+void RipPanel::followSource(const void* owner) {
+    if (owner == lastSourceOwner) return;
+    lastSourceOwner = owner;
+    dragCorner = selectedCorner = cropDragHandle = -1;
+    nudgeBurst = RipNudgeBurst{};
+    outputView.fit = true;
+}
+
 bool RipPanel::undoCornerMove() {
     if (!current || activeTab != ImageToolsTab::PerspectiveRip || current->cornerUndo.empty()) return false;
     current->cornerRedo.push_back(current->corners);

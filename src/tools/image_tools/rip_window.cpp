@@ -85,11 +85,7 @@ void RipPanel::draw(AppState& state) {
         return;
     }
     current = &stateForSource(source);
-    if (source.owner.get() != lastSourceOwner) {
-        lastSourceOwner = source.owner.get();
-        dragCorner = selectedCorner = cropDragHandle = -1;
-        outputView.fit = true;
-    }
+    followSource(source.owner.get());
     if (ImGui::BeginTabBar("##riptabs")) {
         if (ImGui::BeginTabItem(trLabel("Perspective###perspective"), nullptr,
                                 askedTab == ImageToolsTab::PerspectiveRip ? ImGuiTabItemFlags_SetSelected : 0)) {

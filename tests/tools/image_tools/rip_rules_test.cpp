@@ -403,6 +403,31 @@ TEST(RipRules, TapsBetweenSlowFramesEachStepTheCorner) {
     EXPECT_DOUBLE_EQ(s.corners[0].x, 5.0);
 }
 
+// A key held while another image comes up steps that image's corner as an
+// undo step of its own: the burst of the image before is not this one's.
+TEST(RipRules, AHoldCarriedToAnotherSourceIsAStepOfItsOwn) {
+    Clock::ScopedFake clock(1.0);
+    RipPanel panel;
+    panel.states.push_back(ripStateOf(100, 100));
+    panel.states.push_back(ripStateOf(100, 100));
+    const int first = 1, second = 2;  // stand-ins for the images' owners
+    panel.followSource(&first);
+    panel.current = &panel.states[0];
+    panel.selectedCorner = 0;
+    RipRules::nudgeByArrows(*panel.current, 0, {{RipArrow::Right, false, false, 1}}, panel.nudgeBurst);
+
+    panel.followSource(&second);
+    EXPECT_EQ(panel.selectedCorner, -1);
+    panel.current = &panel.states[1];
+    clock.advance(0.1);
+    RipRules::nudgeByArrows(*panel.current, 0, {{RipArrow::Right, false, true, 1}}, panel.nudgeBurst);
+    EXPECT_DOUBLE_EQ(panel.states[1].corners[0].x, 1.0);
+    ASSERT_EQ(panel.states[1].cornerUndo.size(), 1u);
+    ASSERT_TRUE(panel.undoCornerMove());
+    EXPECT_DOUBLE_EQ(panel.states[1].corners[0].x, 0.0);
+    EXPECT_DOUBLE_EQ(panel.states[0].corners[0].x, 1.0);
+}
+
 TEST(RipRules, CornerUndoKeepsTwoHundredAndIgnoresNoChange) {
     RipSourceState s = ripStateOf(10, 10);
     RipRules::pushCornerUndo(s, s.corners);
