@@ -7,27 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include "io/png_encoder.h"
+#include "support/png_header.h"
 #include "support/temp_folder.h"
 #include "support/test_images.h"
 #include "app/open_by_type.h"
 
 namespace fs = std::filesystem;
+using TestSupport::pngHeaderOnly;
 using TestSupport::TempFolder;
 using TestSupport::writeBytes;
 
 namespace {
-
-// A PNG that is only a signature and a header: enough for the header probe,
-// nothing to decode.
-std::string pngHeaderOnly(uint32_t width, uint32_t height) {
-    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    const uint8_t header[13] = {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
-                                uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
-                                8, 6, 0, 0, 0};
-    writePngChunk(out, "IHDR", header, sizeof header);
-    return std::string(out.begin(), out.end());
-}
 
 struct FailureCase {
     const char* what;
