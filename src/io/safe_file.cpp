@@ -156,6 +156,26 @@ struct TempFile {
         return result;
     }
 
+    // The same with the bytes of the open file `in`, read through `buffer`
+    // (made beforehand, so no allocation fails with the file open), and its
+    // permission bits `mode`. A source that cannot be read is no cause of
+    // the copy's own.
+    WriteResult fillFrom(int in, mode_t mode, std::vector<uint8_t>& buffer) {
+        WriteResult copied = ::fchmod(fd, mode) == 0 ? WriteResult{} : failed();
+        while (copied) {
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) copied = writeNotTried;
+            if (n <= 0) break;
+            copied = writeAll(fd, buffer.data(), size_t(n), path);
+        }
+        if (!copied) {
+            discard();
+            return copied;
+        }
+        return fill(nullptr, 0);
+    }
+
     void discard() {
         if (fd >= 0) ::close(fd);
         fd = -1;
@@ -605,37 +625,34 @@ bool renameNoReplace(const fs::path& from, const fs::path& to) {
     return true;
 }
 
-bool copyFileNoReplace(const fs::path& from, const fs::path& to) {
+WriteResult copyFileNoReplace(const fs::path& from, const fs::path& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    if (in < 0) return writeNotTried;
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    // Keep the permission bits: a private file stays private in its copy.
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 0777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    std::vector<uint8_t> buffer(1 << 16);
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        if (!writeAll(out, buffer.data(), size_t(n), to)) {
-            ok = false;
-            break;
+    WriteResult result = writeNotTried;
+    try {
+        std::vector<uint8_t> buffer(size_t(1) << 16);
+        TempFile temp;
+        if (::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+            StaleTempFiles::removeFor(to);
+            result = temp.create(to);
         }
+        // Keep the permission bits: a private file stays private in its copy.
+        if (result) result = temp.fillFrom(in, st.st_mode & 0777, buffer);
+        if (result) {
+            result = renameStep(Step::Replace, temp.path, to, Existing::Keep);
+            if (result) {
+                temp.renamed();
+                syncFolderOf(to);
+            } else {
+                temp.discard();
+            }
+        }
+    } catch (const std::exception&) {
+        result = writeNotTried;
     }
-    if (ok && ::fsync(out) != 0) ok = false;
-    if (::close(out) != 0) ok = false;
     ::close(in);
-    if (!ok) ::unlink(to.c_str());
-    return ok;
+    return result;
 }
 
 std::string reportUnreadableFile(const fs::path& path, bool& changesLost) {

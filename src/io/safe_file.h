@@ -175,9 +175,12 @@ std::string reportSkippedEntries(const std::filesystem::path& path, int badEntri
 // Renames unless something exists under the new name; never replaces.
 bool renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
-// Copies a regular file to a name that must not exist yet; never replaces.
-// A failed copy leaves nothing under the new name.
-bool copyFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies a regular file to a name that must not exist yet, keeping its
+// permission bits: through a temporary file beside it, flushed to disk and
+// renamed into place without replacing anything. A copy that fails (the
+// disk full half-way, the name taken meanwhile) leaves nothing under either
+// name.
+WriteResult copyFileNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Test seam: a hook that makes a chosen step of the writers fail as a full
 // disk or a refused rename would (root ignores read-only folders).

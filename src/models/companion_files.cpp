@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <vector>
 
 #include "io/file_types.h"
 #include "io/safe_file.h"
@@ -41,6 +42,38 @@ std::string objFileFound(const std::string& folder, const std::string& reference
         unreadable = true;
         return std::string();
     }
+}
+
+// The value of the OBJ's first "mtllib" line within the lines scanned, or "".
+std::string firstMtllib(std::istream& in) {
+    std::string line;
+    for (int count = 0; count < maxObjLinesScanned && std::getline(in, line); ++count) {
+        std::string library = mtlKeywordValue(line, "mtllib");
+        if (!library.empty()) return library;
+    }
+    return std::string();
+}
+
+// The folders of `folder`'s path that are not there, deepest first.
+std::vector<fs::path> missingFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    std::error_code error;
+    for (fs::path at = folder; !at.empty() && fs::symlink_status(at, error).type() == fs::file_type::not_found;
+         at = at.parent_path())
+        missing.push_back(at);
+    return missing;
+}
+
+// Makes the `missing` folders, the top one first; the ones made are listed
+// in `made`, in that order.
+WriteResult makeFolders(const std::vector<fs::path>& missing, std::vector<fs::path>& made) {
+    std::error_code error;
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        const bool created = fs::create_directory(*at, error);
+        if (error) return writeFailedWith(error.value());
+        if (created) made.push_back(*at);
+    }
+    return {};
 }
 
 std::string trimmed(const std::string& text) {
@@ -89,26 +122,22 @@ std::string firstMissingObjCompanion(const std::string& objPath) {
     std::ifstream in(pathFromUtf8(objPath), std::ios::binary);
     if (!in) return std::string();
     const std::string folder = Models::modelDirectory(objPath);
-    std::string line;
-    for (int count = 0; count < maxObjLinesScanned && std::getline(in, line); ++count) {
-        const std::string library = mtlKeywordValue(line, "mtllib");
-        if (library.empty()) continue;
-        // The notice follows the loader: what it finds is not missing, and
-        // the reference is reported as the model writes it.
-        bool unreadable = false;
-        const std::string libraryPath = objFileFound(folder, library, unreadable);
-        if (libraryPath.empty()) return unreadable ? std::string() : library;
-        std::ifstream mtl(pathFromUtf8(libraryPath), std::ios::binary);
-        std::string mtlLine;
-        while (mtl && std::getline(mtl, mtlLine)) {
-            const size_t start = mtlLine.find_first_not_of(" \t\r\n\v\f");
-            const std::string value = mtlKeywordValue(start == std::string::npos ? "" : mtlLine.substr(start), "map_Kd");
-            const std::string name = ObjMaterialMaps::mtlTextureFileName(value);
-            if (name.empty()) continue;
-            if (!objFileFound(folder, name, unreadable).empty()) continue;
-            return unreadable ? std::string() : value;
-        }
-        return std::string();
+    const std::string library = firstMtllib(in);
+    if (library.empty()) return std::string();
+    // The notice follows the loader: what it finds is not missing, and the
+    // reference is reported as the model writes it.
+    bool unreadable = false;
+    const std::string libraryPath = objFileFound(folder, library, unreadable);
+    if (libraryPath.empty()) return unreadable ? std::string() : library;
+    std::ifstream mtl(pathFromUtf8(libraryPath), std::ios::binary);
+    std::string mtlLine;
+    while (mtl && std::getline(mtl, mtlLine)) {
+        const size_t start = mtlLine.find_first_not_of(" \t\r\n\v\f");
+        const std::string value = mtlKeywordValue(start == std::string::npos ? "" : mtlLine.substr(start), "map_Kd");
+        const std::string name = ObjMaterialMaps::mtlTextureFileName(value);
+        if (name.empty()) continue;
+        if (!objFileFound(folder, name, unreadable).empty()) continue;
+        return unreadable ? std::string() : value;
     }
     return std::string();
 }
@@ -130,25 +159,69 @@ const std::string& cachedMissingCompanionFile(MissingCompanionCache& cache, uint
     return cache.result;
 }
 
+CompanionKind companionKind(const std::string& modelPath, const std::string& reference) {
+    const std::string extension = lowerExtension(modelPath);
+    if (extension == ".obj") {
+        std::ifstream in(pathFromUtf8(modelPath), std::ios::binary);
+        return firstMtllib(in) == reference ? CompanionKind::ModelData : CompanionKind::Image;
+    }
+    std::string text;
+    if (extension != ".gltf" || !readTextFile(modelPath, text)) return CompanionKind::Image;
+    const nlohmann::json root = nlohmann::json::parse(text, nullptr, false);
+    const auto buffers = root.is_object() ? root.find("buffers") : root.end();
+    if (buffers == root.end() || !buffers->is_array()) return CompanionKind::Image;
+    for (const nlohmann::json& buffer : *buffers) {
+        const auto uri = buffer.is_object() ? buffer.find("uri") : buffer.end();
+        if (uri != buffer.end() && uri->is_string() && uri->get_ref<const std::string&>() == reference)
+            return CompanionKind::ModelData;
+    }
+    return CompanionKind::Image;
+}
+
+std::string placedReference(const std::string& modelPath, const std::string& reference) {
+    if (lowerExtension(modelPath) != ".obj") return reference;
+    std::string placed = companionKind(modelPath, reference) == CompanionKind::Image
+                             ? ObjMaterialMaps::mtlTextureFileName(reference)
+                             : reference;
+    std::replace(placed.begin(), placed.end(), '\\', '/');
+    return placed;
+}
+
 CopyOutcome copyTextureBesideModel(const std::string& modelPath, const std::string& reference,
-                                   const std::string& locatedFile) {
+                                   const std::string& locatedFile, const LocatedImageCheck& imageCheck) {
     CopyOutcome outcome;
-    const std::string name = displayName(locatedFile);
-    if (!Models::staysInsideFolder(reference)) {
+    const std::string folder = Models::modelDirectory(modelPath);
+    const std::string placed = placedReference(modelPath, reference);
+    const fs::path target = pathFromUtf8(folder) / pathFromUtf8(placed);
+    const std::vector<fs::path> missing = missingFolders(target.parent_path());
+    const fs::path existing = missing.empty() ? target.parent_path() : missing.back().parent_path();
+    // A folder on the way may be a link that leads out of the model's folder.
+    if (!Models::staysInsideFolder(reference) || placed.empty() ||
+        Models::realPathInsideFolder(folder, pathToUtf8(existing)).empty()) {
         outcome.message = formatText("%s names a place outside the model's folder, so nothing was copied.", reference.c_str());
         return outcome;
     }
-    // The OBJ loader reads a backslash as a separator (files written on
-    // Windows): the copy goes where it will look.
-    std::string placed = reference;
-    if (lowerExtension(modelPath) == ".obj") std::replace(placed.begin(), placed.end(), '\\', '/');
-    const fs::path target = pathFromUtf8(Models::modelDirectory(modelPath)) / pathFromUtf8(placed);
+    // What is there is not the file the model misses (a folder, a link
+    // leading nowhere, a file put there since): left alone, and named.
     std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    // copy_file without overwrite fails on an existing target: a file that is
-    // there is not the missing one and is left alone.
-    if (!fs::copy_file(pathFromUtf8(locatedFile), target, fs::copy_options::none, error) || error) {
-        outcome.message = formatText("Could not copy %s next to the model.", name.c_str());
+    const fs::file_type there = fs::symlink_status(target, error).type();
+    if (there != fs::file_type::not_found && there != fs::file_type::none) {
+        outcome.message = formatText("%s is in the way next to the model. Move or rename it, then locate the file again.",
+                                     placed.c_str());
+        return outcome;
+    }
+    if (imageCheck && companionKind(modelPath, reference) == CompanionKind::Image) {
+        outcome.message = imageCheck(placed);
+        if (!outcome.message.empty()) return outcome;
+    }
+    std::vector<fs::path> made;
+    WriteResult written = makeFolders(missing, made);
+    if (written) written = copyFileNoReplace(pathFromUtf8(locatedFile), target);
+    if (!written) {
+        for (auto folderMade = made.rbegin(); folderMade != made.rend(); ++folderMade) fs::remove(*folderMade, error);
+        const std::string name = displayName(locatedFile);
+        outcome.message = writeFailureOr(withFile(written, pathToUtf8(target)),
+                                         formatText("Could not copy %s next to the model.", name.c_str()));
         return outcome;
     }
     outcome.copied = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <nlohmann/json_fwd.hpp>
@@ -38,16 +39,38 @@ struct MissingCompanionCache {
 const std::string& cachedMissingCompanionFile(MissingCompanionCache& cache, uint64_t generation,
                                               const std::string& currentFilePath, bool modelLoaded);
 
+// What a model keeps in a companion file.
+enum class CompanionKind : uint8_t {
+    ModelData,  // an OBJ's material library, a glTF's buffer
+    Image,      // a texture
+};
+
+// The kind of the file `reference` (as the model writes it) names: model
+// data when it is the OBJ's first "mtllib" or the uri of one of the glTF's
+// buffers, an image otherwise.
+CompanionKind companionKind(const std::string& modelPath, const std::string& reference);
+
+// Where the loader looks for the file `reference` names, relative to the
+// model's folder: an OBJ's backslashes read as separators (files written on
+// Windows) and the options in front of its texture's name left out.
+std::string placedReference(const std::string& modelPath, const std::string& reference);
+
 struct CopyOutcome {
     bool copied = false;
     std::string message;  // translated, when not copied
 };
 
-// Copies `locatedFile` to the model folder + `reference`, creating folders;
-// for an OBJ a backslash in the reference is a separator, as its loader reads it.
-// Refuses a reference that leaves the model's folder and never replaces an
-// existing file (then the reference is no longer the missing one).
+// Why the located file cannot be the image the model looks for under
+// `placed` (placedReference), translated; "" when it can.
+using LocatedImageCheck = std::function<std::string(const std::string& placed)>;
+
+// Copies `locatedFile` to the model's folder + placedReference, creating
+// folders. Refused, with nothing made: a place that leaves the model's
+// folder (by the reference or by the real path of its folders), anything
+// already at that place (named as in the way; it is never replaced), and an
+// image `imageCheck` turns down. A copy that fails (a full disk) leaves
+// neither a file nor the folders made for it.
 CopyOutcome copyTextureBesideModel(const std::string& modelPath, const std::string& reference,
-                                   const std::string& locatedFile);
+                                   const std::string& locatedFile, const LocatedImageCheck& imageCheck = {});
 
 }  // namespace Companions

@@ -195,6 +195,10 @@ std::string decodeFailureText(DecodeFailure failure) {
     }
 }
 
+bool decodeFailureHasOwnWords(DecodeFailure failure) {
+    return failure == DecodeFailure::OutOfMemory || failure == DecodeFailure::RleBmp;
+}
+
 const char* decodeFailureLogText(DecodeFailure failure) {
     switch (failure) {
         case DecodeFailure::None: return "decoded";

@@ -27,6 +27,11 @@ struct DecodedImage {
 // "Could not read the image.". Empty for None.
 std::string decodeFailureText(DecodeFailure failure);
 
+// True for the causes decodeFailureText has words of its own for, which the
+// file itself cannot show (memory, an RLE-compressed BMP); the others are
+// best described from the file.
+bool decodeFailureHasOwnWords(DecodeFailure failure);
+
 // The cause in English, for the log.
 const char* decodeFailureLogText(DecodeFailure failure);
 

@@ -6,6 +6,7 @@
 // texture in the Textures window, clicked with the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/temp_folder.h"
+#include "support/texture_layouts.h"
 #include "support/window_run.h"
 #include "two_material_model.h"
 
@@ -109,6 +111,8 @@ TEST(LocateAssetWindow, ALocatedModelTextureGetsItsKeptSettingsBack) {
         await_title '^house\.quorvel - Quorvel Mosaicor' || fail "the project did not open"
         await_frames 5 || fail "no frames"
         shot missing
+        # A file put there since the model opened.
+        echo junk >"$OUT/model/wiztex.png"
         click $LOCATE_X $LOCATE_Y || fail "Locate... not clicked"
         await said "Reimported %s. The texture list changed, so undo history was cleared." "$OUT/texts2.log" ||
             fail "the located image was not reloaded"
@@ -136,6 +140,80 @@ TEST(LocateAssetWindow, ALocatedModelTextureGetsItsKeptSettingsBack) {
     EXPECT_EQ(roofPixelSize(saved), 2);
     EXPECT_EQ(roofPixelSize(written), 2);
     EXPECT_TRUE(written == saved) << "the record was not written back as it was";
+}
+
+// A model whose texture is missing, Locate... in the Textures window,
+// clicked with the pointer. First a file put at the texture's place since
+// the model opened stands in the way: it is named and left alone. Then the model's own .mtl is chosen:
+// it used to be copied as the texture, the texture stayed missing, and the
+// right image chosen next could not be copied over it; now it is refused
+// with its cause and nothing is copied. The right image then takes.
+TEST(LocateAssetWindow, ATextFileIsRefusedAndWhatIsInTheWayIsNamed) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    const fs::path model = temp / "model";
+    fs::create_directories(model);
+    TestSupport::writeBytes(model / "cube.mtl", "newmtl Wood\nKd 1 1 1\nmap_Kd wiztex.png\n");
+    TestSupport::writeBytes(model / "cube.obj", "mtllib cube.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                                "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                                                "usemtl Wood\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
+    const TextureLayouts::Layout rgb = TextureLayouts::Layout::RgbPng;
+    const std::vector<uint8_t> rose = TextureLayouts::encode(rgb, TextureLayouts::picture(rgb, 64, 64));
+    TestSupport::writeBytes(temp / "rose.png", std::string(rose.begin(), rose.end()));
+    TestSupport::writeFullScreenSettings(temp / "data");
+    TestSupport::writeDialogAnswers(temp.path(), {(temp / "rose.png").string(), (model / "cube.mtl").string(),
+                                                  (temp / "rose.png").string(), (model / "cube.quorvel").string()});
+
+    TestSupport::WindowScript script;
+    script.environment = {{"QUORVEL_I18N_LOG", (temp / "texts.log").string()}};
+    // The Locate... button of the Textures window.
+    script.lines = R"sh(
+        LOCATE_X=45 LOCATE_Y=74
+        said() { grep -qF "\"$1\"" "$QUORVEL_I18N_LOG" 2>/dev/null; }
+        PATH="$OUT/bin:$PATH" launch "$OUT/model/cube.obj"
+        await_title '^cube\.obj - Quorvel Mosaicor' || fail "the model did not open"
+        await said "Missing: %s" || fail "the missing texture was not shown"
+        await_frames 5 || fail "no frames"
+        shot missing
+        # A file put there since the model opened.
+        echo junk >"$OUT/model/wiztex.png"
+        click $LOCATE_X $LOCATE_Y || fail "Locate... not clicked"
+        await said "%s is in the way next to the model. Move or rename it, then locate the file again." ||
+            fail "what is in the way was not named"
+        await_frames 3 || fail "no frames"
+        shot in_the_way
+        [ "$(cat "$OUT/model/wiztex.png")" = junk ] || fail "what was in the way was touched"
+        rm "$OUT/model/wiztex.png"
+        click $LOCATE_X $LOCATE_Y || fail "Locate... not clicked again"
+        await said "%s is damaged or not a supported image." || fail "the text file was not refused"
+        await_frames 3 || fail "no frames"
+        shot refused
+        [ ! -e "$OUT/model/wiztex.png" ] || fail "the text file was copied"
+        click $LOCATE_X $LOCATE_Y || fail "Locate... not clicked a third time"
+        await said "Reimported %s. The texture list changed, so undo history was cleared." ||
+            fail "the image was not reloaded"
+        await_frames 5 || fail "no frames"
+        shot located
+        # Saved as a project, which records the texture the model now has.
+        press bracketright || fail "] not seen"
+        await_title '^\*cube\.obj - Quorvel Mosaicor' || fail "the pixel size did not change"
+        press ctrl+s || fail "Ctrl+S not seen"
+        await_title '^cube\.quorvel - Quorvel Mosaicor' || fail "not saved as a project"
+        stop
+        exit 0)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    for (const char* name : {"missing", "in_the_way", "refused", "located"})
+        TestSupport::keepShot(temp / (std::string(name) + ".png"), std::string("locate_refused_") + name);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    EXPECT_EQ(TestSupport::readBytes(model / "wiztex.png"), std::string(rose.begin(), rose.end()));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(model)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"cube.mtl", "cube.obj", "cube.quorvel", "wiztex.png"}));
+    const nlohmann::json project = nlohmann::json::parse(TestSupport::readBytes(model / "cube.quorvel"));
+    ASSERT_EQ(project.at("textures").size(), 1u) << project.dump(2);
+    EXPECT_EQ(project["textures"][0]["name"], "Wood - Diffuse");
 }
 
 }  // namespace

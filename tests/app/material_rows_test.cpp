@@ -63,8 +63,7 @@ TEST(MaterialRows, SelectingSetsTextureRowAndPalette) {
 }  // namespace
 
 #include <filesystem>
-#include <fstream>
-
+#include "models/model_fixtures.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -86,7 +85,7 @@ TEST(MaterialRows, LocateCopiesInsideTheModelFolderOnly) {
     TestSupport::TempFolder folder;
     std::filesystem::create_directories(folder / "model");
     const std::string chosen = (folder / "found.png").string();
-    std::ofstream(chosen) << "png";
+    ModelFixtures::writeFile(chosen, ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255}));
     AppState state;
     state.document.filePath = (folder / "model" / "cube.gltf").string();
 

@@ -9,7 +9,11 @@
 #include "app/document/open_files.h"
 #include "fake_texture_gpu.h"
 #include "models/model_fixtures.h"
+#include "support/bmp_bytes.h"
+#include "support/png_bytes.h"
 #include "support/temp_folder.h"
+#include "support/texture_layouts.h"
+#include "support/tga_bytes.h"
 #include "app/project/project_flows.h"
 
 using nlohmann::json;
@@ -30,10 +34,10 @@ struct ModelRoad {
     ModelRoad() { state.services.gpu = gpu.gpu(); }
     ~ModelRoad() { unloadCurrentAsset(state); }
 
-    // A one-quad .gltf beside its m.bin, its material's image named "tex.png".
-    std::string writeModel(bool withBin) {
+    // A one-quad .gltf beside its m.bin, its material's image named `image`.
+    std::string writeModel(bool withBin, const std::string& image = "tex.png") {
         ModelFixtures::GltfBuilder b;
-        const int texture = b.addUriTexture("tex.png");
+        const int texture = b.addUriTexture(image);
         const int material = b.addMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", texture}}}}}});
         b.addNode({{"mesh", b.addMesh(json::array({ModelFixtures::quadPrimitive(b, 1, material)}))}});
         ModelFixtures::writeFile(temp / "m.gltf", b.gltf("m.bin"));
@@ -97,6 +101,76 @@ TEST(MissingCompanion, LocateCopiesAndAsksForAReload) {
         EXPECT_EQ(r.state.requests.reloadRequested, c.copied);
         EXPECT_EQ(std::filesystem::exists(r.temp / c.reference), c.copied);
         if (!c.copied) EXPECT_EQ(r.state.status.kind, StatusKind::Error);
+    }
+}
+
+// The file chosen for a missing image must read as an image, as an open
+// reads it and as the reload will under the name the model gives it;
+// otherwise it is refused with the open's words and nothing is copied. The
+// files users have pass, and the reload then finds the texture.
+TEST(MissingCompanion, LocateTakesOnlyAnImageTheModelCanRead) {
+    using TextureLayouts::Layout;
+    const auto layout = [](Layout l) {
+        const std::vector<uint8_t> bytes = TextureLayouts::encode(l, TextureLayouts::picture(l, 8, 8));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string tga = [] {
+        const std::vector<uint8_t> bytes = TestTga::file({}, 4, 4, [](int x, int y) { return 0xFF000000u | uint32_t(x * 40 + y); });
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    const std::string png = layout(Layout::RgbaPng);
+    const struct {
+        const char* what;
+        std::string chosen;  // the file name picked
+        std::string bytes;
+        std::string image;   // as the model names it
+        std::string refusal; // "" when it is copied
+    } cases[] = {
+        {"RGB PNG", "rose.png", layout(Layout::RgbPng), "tex.png", ""},
+        {"grey PNG", "rose.png", layout(Layout::GreyPng), "tex.png", ""},
+        {"palette PNG", "rose.png", layout(Layout::PalettePng), "tex.png", ""},
+        {"16-bit PNG", "rose.png", layout(Layout::Rgb16Png), "tex.png", ""},
+        {"JPEG under a PNG name", "rose.jpg", layout(Layout::ProgressiveJpeg), "tex.png", ""},
+        {"BMP", "rose.bmp", TestBmp::asText(TestBmp::plain()), "tex.bmp", ""},
+        {"TGA under a TGA name", "rose.tga", tga, "maps/tex.tga", ""},
+        {"the model's text", "cube.mtl", "newmtl A\nmap_Kd tex.png\n", "tex.png",
+         "cube.mtl is damaged or not a supported image."},
+        {"an empty file", "rose.png", "", "tex.png", "That file is empty: rose.png"},
+        {"a damaged PNG", "rose.png", png.substr(0, png.size() / 2), "tex.png",
+         "rose.png is damaged or not a supported image."},
+        {"too large", "rose.png", TestPng::headerOnly(20000, 100), "tex.png",
+         "That image is 20000x100. The limit is 16384 pixels per side."},
+        {"an RLE BMP", "rose.bmp", TestBmp::asText(TestBmp::rle8()), "tex.png",
+         "That BMP is RLE-compressed, which is not supported. Save it uncompressed."},
+        {"a TGA the model would read as PNG", "rose.tga", tga, "maps/tex.png",
+         "rose.tga cannot be read under the name the model gives it: maps/tex.png."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelRoad r;
+        openAssetFile(r.context, r.writeModel(true, c.image), nullptr);
+        ASSERT_TRUE(r.state.document.modelLoaded);
+        EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), c.image);
+        const std::filesystem::path chosen = r.temp / "chosen" / c.chosen;
+        ModelFixtures::writeFile(chosen, c.bytes);
+        r.state.status = StatusLine{};
+
+        const bool copied = Companions::copyTextureBesideModel(r.state.document, r.state.requests, r.state.status,
+                                                               c.image, chosen.string());
+        EXPECT_EQ(copied, c.refusal.empty());
+        EXPECT_EQ(r.state.requests.reloadRequested, copied);
+        EXPECT_EQ(std::filesystem::exists(r.temp / c.image), copied);
+        if (!copied) {
+            EXPECT_FALSE(std::filesystem::exists(r.temp / "maps")) << "a folder was made for a refused file";
+            EXPECT_EQ(r.state.status.text, c.refusal);
+            EXPECT_EQ(r.state.status.kind, StatusKind::Error);
+            continue;
+        }
+        // Read from disk again though the document is the same.
+        EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), "");
+        openAssetFile(r.context, (r.temp / "m.gltf").string(), nullptr);
+        EXPECT_TRUE(r.state.document.modelInfo.missingTextures.empty());
+        EXPECT_EQ(r.state.document.textures.size(), 1u);
     }
 }
 

@@ -300,6 +300,40 @@ TEST(SafeFile, ANewFileNeverReplacesOne) {
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"shot.png"});
 }
 
+// A copy that fails at any step, a full disk half-way included, leaves
+// nothing under the new name nor beside it; one that works keeps the
+// source's permission bits.
+TEST(SafeFile, ACopyIsWholeOrNothing) {
+    const struct {
+        const char* what;
+        Step step;
+        WriteFailure failure;
+    } cases[] = {
+        {"no temporary file", Step::CreateTemp, WriteFailure::Other},
+        {"the disk full half-way", Step::Write, WriteFailure::DiskFull},
+        {"not flushed", Step::Sync, WriteFailure::Other},
+        {"not renamed into place", Step::Replace, WriteFailure::Other},
+    };
+    const std::string bytes(200000, 'x');  // several reads and writes
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        writeBytes(folder / "from", bytes);
+        {
+            FaultScope fault(failAt(c.step));
+            EXPECT_EQ(copyFileNoReplace(folder / "from", folder / "to").failure, c.failure);
+        }
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"from"});
+    }
+    TempFolder folder;
+    writeBytes(folder / "from", bytes);
+    fs::permissions(folder / "from", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(copyFileNoReplace(folder / "from", folder / "to"));
+    EXPECT_EQ(readBytes(folder / "to"), bytes);
+    EXPECT_EQ(fs::status(folder / "to").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"from", "to"}));
+}
+
 TEST(SafeFile, ReadOnlyFolderRefusesTheWrite) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the fault hook covers this";
     for (const auto& [name, write] : writers) {

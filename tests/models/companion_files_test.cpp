@@ -1,9 +1,13 @@
 #include "models/companion_files.h"
 #include "models/texel_density.h"
 #include "model_fixtures.h"
+#include "support/failing_writes.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 using nlohmann::json;
 using ModelFixtures::writeFile;
@@ -101,8 +105,124 @@ TEST(Companions, LocateCopiesInsideTheModelFolderOnly) {
 
     const Companions::CopyOutcome existing = Companions::copyTextureBesideModel(model, "kept.png", found);
     EXPECT_FALSE(existing.copied);
-    EXPECT_EQ(existing.message, "Could not copy found.png next to the model.");
+    EXPECT_EQ(existing.message, "kept.png is in the way next to the model. Move or rename it, then locate the file again.");
     EXPECT_EQ(readBytes(folder / "kept.png"), "old");
+}
+
+// cube.obj names its library cube.mtl and the texture wiztex.png, which
+// the Locate tests copy in.
+struct LocateFixture {
+    TempFolder outer;
+    std::filesystem::path folder = outer / "model";
+    std::string model = (folder / "cube.obj").string();
+    std::string found = (outer / "rose.png").string();
+
+    explicit LocateFixture(const std::string& mapKd = "wiztex.png") {
+        writeFile(folder / "cube.obj", "mtllib cube.mtl\nv 0 0 0\n");
+        writeFile(folder / "cube.mtl", "newmtl A\nmap_Kd " + mapKd + "\n");
+        writeFile(found, "rose");
+    }
+    Companions::CopyOutcome locate(const std::string& reference, const Companions::LocatedImageCheck& check = {}) {
+        return Companions::copyTextureBesideModel(model, reference, found, check);
+    }
+};
+
+// Whatever is already where the copy would go is named and left as it
+// was; so is a folder on the way that is a link leading out of the model's
+// folder, which gets nothing.
+TEST(Companions, LocateNamesWhatIsInTheWay) {
+    const struct {
+        const char* what;
+        std::function<void(const LocateFixture&)> make;
+        std::string message;
+    } cases[] = {
+        {"a folder of that name",
+         [](const LocateFixture& f) { std::filesystem::create_directories(f.folder / "maps" / "wiztex.png"); },
+         "maps/wiztex.png is in the way next to the model. Move or rename it, then locate the file again."},
+        {"a link leading nowhere",
+         [](const LocateFixture& f) {
+             std::filesystem::create_directories(f.folder / "maps");
+             std::filesystem::create_symlink(f.outer / "gone.png", f.folder / "maps" / "wiztex.png");
+         },
+         "maps/wiztex.png is in the way next to the model. Move or rename it, then locate the file again."},
+        {"a folder link leading out",
+         [](const LocateFixture& f) {
+             std::filesystem::create_directories(f.outer / "elsewhere");
+             std::filesystem::create_directory_symlink(f.outer / "elsewhere", f.folder / "maps");
+         },
+         "maps\\wiztex.png names a place outside the model's folder, so nothing was copied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocateFixture f("maps\\wiztex.png");
+        c.make(f);
+        bool checked = false;
+        const Companions::CopyOutcome outcome = f.locate("maps\\wiztex.png", [&checked](const std::string&) {
+            checked = true;
+            return std::string();
+        });
+        EXPECT_FALSE(outcome.copied);
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_FALSE(checked) << "the chosen file was looked at although nothing could be copied";
+        EXPECT_FALSE(std::filesystem::exists(f.outer / "elsewhere" / "wiztex.png"));
+    }
+}
+
+// The image check sees the name the loader looks for (an OBJ texture's
+// options left out) and its refusal stops the copy before any folder is
+// made; a material library is not an image and is not checked.
+TEST(Companions, LocateAsksTheImageCheckOnlyForImages) {
+    const struct {
+        const char* what;
+        std::string mapKd;      // as cube.mtl writes it
+        std::string reference;  // as the model names the missing file
+        std::string checked;    // the name the check saw, "" for none
+        std::string placed;     // where the copy went
+    } cases[] = {
+        {"a texture", "wiztex.png", "wiztex.png", "wiztex.png", "wiztex.png"},
+        {"a texture behind options, in a sub-folder", "-s 1 1 1 -bm 0.5 tex\\wiztex.png",
+         "-s 1 1 1 -bm 0.5 tex\\wiztex.png", "tex/wiztex.png", "tex/wiztex.png"},
+        {"the material library", "wiztex.png", "cube.mtl", "", "cube.mtl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocateFixture f(c.mapKd);
+        if (c.reference == "cube.mtl") std::filesystem::rename(f.folder / "cube.mtl", f.outer / "cube.mtl");
+        EXPECT_EQ(Companions::missingCompanionFile(f.model), c.reference);
+        std::string checked;
+        const auto refuse = [&checked](const std::string& placed) {
+            checked = placed;
+            return std::string("rose.png is not an image.");
+        };
+        const Companions::CopyOutcome refused = f.locate(c.reference, refuse);
+        EXPECT_EQ(checked, c.checked);
+        if (!c.checked.empty()) {
+            EXPECT_FALSE(refused.copied);
+            EXPECT_EQ(refused.message, "rose.png is not an image.");
+            EXPECT_FALSE(std::filesystem::exists(f.folder / "tex"));
+            EXPECT_TRUE(f.locate(c.reference, [](const std::string&) { return std::string(); }).copied);
+        } else {
+            EXPECT_TRUE(refused.copied) << refused.message;
+        }
+        EXPECT_EQ(readBytes(f.folder / c.placed), "rose");
+        EXPECT_EQ(Companions::missingCompanionFile(f.model), "");
+    }
+}
+
+// A copy that fails half-way (a full disk) leaves neither the file nor the
+// folders made for it, and says why.
+TEST(Companions, AFailedLocateLeavesNothingBehind) {
+    LocateFixture f("maps/deep/wiztex.png");
+    {
+        TestSupport::FailingWrites full(SafeFileFaults::Step::Write, "wiztex.png");
+        const Companions::CopyOutcome outcome = f.locate("maps/deep/wiztex.png");
+        EXPECT_FALSE(outcome.copied);
+        EXPECT_EQ(outcome.message, "wiztex.png could not be written: the disk is full.");
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "maps"));
+    f.found = (f.outer / "gone.png").string();
+    EXPECT_EQ(f.locate("maps/deep/wiztex.png").message, "Could not copy gone.png next to the model.");
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "maps"));
 }
 
 Models::Model unitQuad(bool withUvs, bool mirroredUvs = false) {

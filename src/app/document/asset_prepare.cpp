@@ -109,8 +109,7 @@ std::unique_ptr<PreparedAsset> loadImageAsset(const std::string& path, const std
             path.c_str());
         // Causes the file itself cannot show are told as they are; the rest
         // are described from the file (describeOpenFailure).
-        if (failure == DecodeFailure::OutOfMemory || failure == DecodeFailure::RleBmp)
-            asset->message = decodeFailureText(failure);
+        if (decodeFailureHasOwnWords(failure)) asset->message = decodeFailureText(failure);
         return failedImage(std::move(asset), std::move(error));
     }
     loaded.durationMs = -1;

@@ -20,7 +20,9 @@ const std::string& cachedMissingCompanionFile(const Document& document);
 
 // Copies `locatedFile` to where the model expects `reference` and asks for
 // the open file to be reloaded (a window request); a refusal or failure
-// becomes the error on the status line and false.
+// becomes the error on the status line and false. For an image the model
+// names, a file that does not read as an image, as an open reads it and as
+// the reload will under its new name, is refused before anything is copied.
 bool copyTextureBesideModel(const Document& document, WindowRequests& requests, StatusLine& status,
                             const std::string& reference, const std::string& locatedFile);
 

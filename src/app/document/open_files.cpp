@@ -13,6 +13,7 @@
 #include "io/app_paths.h"
 #include "io/file_types.h"
 #include "models/companion_files.h"
+#include "platform/image_decode.h"
 #include "platform/image_limits.h"
 #include "platform/text.h"
 
@@ -30,7 +31,7 @@ std::string oneLine(std::string text, const std::string& path, const std::string
     return line;
 }
 
-std::string describeImageFailure(const std::string& path, const std::string& name) {
+std::string describeImageContent(const std::string& path, const std::string& name) {
     int width = 0, height = 0;
     if (probeImageSize(path, width, height)) {
         std::string tooLarge = ImageLimits::tooLargeMessage(width, height);
@@ -39,22 +40,36 @@ std::string describeImageFailure(const std::string& path, const std::string& nam
     return formatText("%s is damaged or not a supported image.", name.c_str());
 }
 
-}  // namespace
-
-std::string describeOpenFailure(const std::string& path, const std::string& loaderError) {
-    const std::string name = displayName(path);
+// What the file system says against opening `path` (gone, a folder, empty);
+// "" when it has nothing to say.
+std::string describeFileState(const std::string& path, const std::string& name) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status)) return formatText("File not found: %s", name.c_str());
     if (std::filesystem::is_directory(status)) return formatText("%s is a folder. Open a file inside it.", name.c_str());
     if (std::filesystem::file_size(path, error) == 0 && !error)
         return formatText("That file is empty: %s", name.c_str());
+    return std::string();
+}
+
+}  // namespace
+
+std::string describeImageFailure(const std::string& path, DecodeFailure failure) {
+    if (decodeFailureHasOwnWords(failure)) return decodeFailureText(failure);
+    const std::string name = displayName(path);
+    const std::string state = describeFileState(path, name);
+    return state.empty() ? describeImageContent(path, name) : state;
+}
+
+std::string describeOpenFailure(const std::string& path, const std::string& loaderError) {
+    const std::string name = displayName(path);
+    if (std::string state = describeFileState(path, name); !state.empty()) return state;
     const std::string extension = lowerExtension(path);
     if (isPaletteExtension(extension))
         return formatText("Import %s with the + next to the palette search.", name.c_str());
     if (extension == ".gif")
         return loaderError.empty() ? formatText("%s is damaged or not a supported image.", name.c_str()) : loaderError;
-    if (isImageExtension(extension)) return describeImageFailure(path, name);
+    if (isImageExtension(extension)) return describeImageContent(path, name);
     if (isModelExtension(extension)) {
         const std::string missing = Companions::missingCompanionFile(path);
         if (!missing.empty()) return formatText("Missing file: %s", missing.c_str());

@@ -14,6 +14,7 @@
 #include "doc/undo_history.h"
 #include "palettes/palette_library.h"
 #include "persist/recent_files.h"
+#include "platform/decode_failure.h"
 
 struct AppServices;
 struct AppState;
@@ -56,3 +57,8 @@ void finishOpen(OpenContext& context, bool addToRecent);
 // Why `path` did not open, for the user. Image sizes come from the file's
 // header, never from decoding it.
 std::string describeOpenFailure(const std::string& path, const std::string& loaderError);
+
+// Why the image at `path` did not read (`failure`, from decoding it), in the
+// words an open uses: memory and RLE-compressed BMPs as they are, else gone,
+// a folder, empty, too large, or damaged or not a supported image.
+std::string describeImageFailure(const std::string& path, DecodeFailure failure);
