@@ -229,10 +229,11 @@ fs::path lockPathOf(const fs::path& target) {
     return lockPath;
 }
 
-// Records a failed write of the store and its cause.
-void failWrite(JsonListStore& store, WriteFailure cause) {
-    store.lastFailure = ListSaveFailure::WriteFailed;
-    store.writeCause = cause;
+// Records how a write of the store went: done, or failed with its cause.
+void recordWrite(JsonListStore& store, const WriteResult& written) {
+    store.lastFailure = written ? ListSaveFailure::None : ListSaveFailure::WriteFailed;
+    store.writeCause = written.failure;
+    store.failedWrite = written;
 }
 
 }  // namespace
@@ -252,9 +253,13 @@ void logLockFailure(const AppPaths::LockAttempt& attempt, const fs::path& target
     }
 }
 
+WriteResult lockWriteFailure(const AppPaths::LockAttempt& attempt, const fs::path& target) {
+    return {attempt.cause, pathToUtf8(lockPathOf(target)), attempt.error};
+}
+
 bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::string& key,
                         std::string& loadErrorPath) {
-    failWrite(store, WriteFailure::Other);
+    recordWrite(store, writeNotTried);
     if (store.path.empty()) return false;
     const fs::path target = pathFromUtf8(store.path);
     if (target.empty()) return false;
@@ -267,7 +272,7 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
         return false;
     }
     if (attempt.outcome == AppPaths::LockOutcome::Failed) {
-        failWrite(store, attempt.cause);
+        recordWrite(store, lockWriteFailure(attempt, target));
         return false;
     }
 
@@ -329,12 +334,11 @@ bool saveJsonListLocked(JsonListStore& store, const json& newList, const std::st
         return false;
     }
     if (const WriteResult saved = saveTextFile(store.path, text); !saved) {
-        failWrite(store, saved.failure);
+        recordWrite(store, saved);
         return false;
     }
 
-    store.lastFailure = ListSaveFailure::None;
-    store.writeCause = WriteFailure::None;
+    recordWrite(store, {});
     store.renamedBySave = std::move(renamed);
     store.base = written;
     store.current = newList;
@@ -536,12 +540,14 @@ bool saveJsonList(JsonListStore& store, const std::string& path, const json& lis
         } else {
             const WriteResult written = saveTextFile(path, text);
             saved = bool(written);
-            store.lastFailure = saved ? ListSaveFailure::None : ListSaveFailure::WriteFailed;
-            store.writeCause = written.failure;
+            recordWrite(store, written);
         }
     }
-    if (!saved) TraceLog::warning("Failed to save %s: %s", what, path.c_str());
-    return saved;
+    if (saved) return true;
+    const std::string failed = std::string("Failed to save ") + what;
+    if (store.lastFailure == ListSaveFailure::WriteFailed) logWriteFailure(failed.c_str(), path, store.failedWrite);
+    else TraceLog::warning("%s: %s", failed.c_str(), path.c_str());
+    return false;
 }
 
 uint64_t listFileBytes(const json& list, const std::string& key) {

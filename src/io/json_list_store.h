@@ -65,6 +65,7 @@ struct JsonListStore {
     ListLimits limits;                                // the owner's; kept when a load resets the store
     ListSaveFailure lastFailure = ListSaveFailure::None;
     WriteFailure writeCause = WriteFailure::None;     // with WriteFailed: the cause, from the lock file or the write
+    WriteResult failedWrite;                          // with WriteFailed: that write whole, for the log
     // TooManyEntries or TooLarge when the file was past the limits at load:
     // saves to it are refused for that reason, not for damage.
     ListSaveFailure pastLimitsAtLoad = ListSaveFailure::None;
@@ -121,6 +122,10 @@ AppPaths::LockAttempt lockForSave(AppPaths::FileLock& lock, const std::filesyste
 // The warning for a lock lockForSave could not have: it names the lock file
 // and why, and says that nothing was saved.
 void logLockFailure(const AppPaths::LockAttempt& attempt, const std::filesystem::path& target);
+
+// A lock file lockForSave could not make, as the failed write of `target`:
+// its cause, the lock file and the system's error, for logWriteFailure.
+WriteResult lockWriteFailure(const AppPaths::LockAttempt& attempt, const std::filesystem::path& target);
 
 // Saves `newList` (the owner's records serialised now) to `store.path` under
 // the lock file `store.path` + ".lock", merged with the file's current list.

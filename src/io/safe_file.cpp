@@ -383,19 +383,25 @@ fs::path pathFromUtf8(const std::string& utf8) {
 
 std::string pathToUtf8(const fs::path& path) { return path.string(); }
 
-WriteResult writeFailedWith(int error) {
+namespace {
+
+WriteFailure causeOfError(int error) {
     switch (error) {
         case ENOSPC:
-        case EDQUOT: return {WriteFailure::DiskFull};
-        case EROFS: return {WriteFailure::ReadOnly};
+        case EDQUOT: return WriteFailure::DiskFull;
+        case EROFS: return WriteFailure::ReadOnly;
         case ENOENT:
-        case ENOTDIR: return {WriteFailure::FolderMissing};
+        case ENOTDIR: return WriteFailure::FolderMissing;
         case EACCES:
-        case EPERM: return {WriteFailure::Denied};
-        case EISDIR: return {WriteFailure::FolderInTheWay};
-        default: return {WriteFailure::Other};
+        case EPERM: return WriteFailure::Denied;
+        case EISDIR: return WriteFailure::FolderInTheWay;
+        default: return WriteFailure::Other;
     }
 }
+
+}  // namespace
+
+WriteResult writeFailedWith(int error) { return {causeOfError(error), {}, error}; }
 
 WriteResult withFile(WriteResult result, const std::string& file) {
     if (!result && result.file.empty()) result.file = file;
@@ -526,8 +532,20 @@ const char* writeCauseLogText(WriteFailure cause) {
 
 void logWriteFailure(const char* what, const std::string& path, const WriteResult& result) {
     const char* cause = writeCauseLogText(result.failure);
-    if (*cause) TraceLog::warning("%s: %s (%s)", what, path.c_str(), cause);
-    else TraceLog::warning("%s: %s", what, path.c_str());
+    if (*cause) {
+        TraceLog::warning("%s: %s (%s)", what, path.c_str(), cause);
+        return;
+    }
+    if (result.error == 0) {
+        TraceLog::warning("%s: %s", what, path.c_str());
+        return;
+    }
+    // No words of our own: the system's, and which file it refused.
+    const std::string system = std::error_code(result.error, std::generic_category()).message();
+    if (result.file.empty() || result.file == path)
+        TraceLog::warning("%s: %s (%s)", what, path.c_str(), system.c_str());
+    else
+        TraceLog::warning("%s: %s (%s: %s)", what, path.c_str(), result.file.c_str(), system.c_str());
 }
 
 std::string userDataFailureText(const std::string& done, WriteFailure cause) {

@@ -55,10 +55,12 @@ enum class WriteFailure {
 // name it; it stays empty for the file the caller's own message is about.
 struct [[nodiscard]] WriteResult {
     WriteResult() = default;
-    WriteResult(WriteFailure cause, std::string failedFile = {}) : failure(cause), file(std::move(failedFile)) {}
+    WriteResult(WriteFailure cause, std::string failedFile = {}, int systemError = 0)
+        : failure(cause), file(std::move(failedFile)), error(systemError) {}
 
     WriteFailure failure = WriteFailure::None;
     std::string file;  // UTF-8 path; empty when the caller's message covers the file
+    int error = 0;     // errno of the call that failed, for the system's words in the log; 0 when none
     explicit operator bool() const { return failure == WriteFailure::None; }
 };
 
@@ -139,7 +141,10 @@ std::string writeFailureOr(const WriteResult& result, std::string translatedOthe
 std::string namedWriteFailureText(const WriteResult& result, const char* otherwise);
 
 // Logs the warning "WHAT: PATH", with the cause in brackets when it has
-// words ("Failed to save settings: /x/settings.json (the disk is full)").
+// words ("Failed to save settings: /x/settings.json (the disk is full)");
+// else with the system's words, after the file that failed when `result`
+// names another ("... (/x/settings.json.lock: Too many levels of symbolic
+// links)").
 void logWriteFailure(const char* what, const std::string& path, const WriteResult& result);
 
 // The message for a change to the user's data kept only in memory because

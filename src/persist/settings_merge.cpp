@@ -172,7 +172,7 @@ WriteResult writeMerged(const std::string& path, const std::string& lastText, co
         logLockFailure(attempt, target);
         return writeNotTried;
     }
-    if (attempt.outcome == AppPaths::LockOutcome::Failed) return {attempt.cause};
+    if (attempt.outcome == AppPaths::LockOutcome::Failed) return lockWriteFailure(attempt, target);
     std::string diskText;
     json document;
     switch (readDisk(path, diskText, document)) {

@@ -50,8 +50,8 @@ void applyChanges(nlohmann::json& document, const std::vector<Change>& changes);
 // parsed is moved aside first (logged as a warning); when it cannot be moved,
 // nothing is written, then or later in this run. A failure that wrote
 // nothing when the lock stays busy (about 2 s, logged) or the file must not be
-// replaced; the cause of a lock file that cannot be made (not logged: the
-// caller retries and logs once); else the write's.
+// replaced; the failure of a lock file that cannot be made, naming it (not
+// logged: the caller retries and logs once); else the write's.
 WriteResult writeMerged(const std::string& path, const std::string& lastText, const std::string& newText);
 
 // At start-up, before the file is read: a settings file that is there but

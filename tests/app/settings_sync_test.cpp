@@ -429,21 +429,43 @@ TEST(SettingsSync, FailedWriteIsRetried) {
 
 // A lock file that cannot be made (its folder gone, read-only) stays so: the
 // lock's own warning came every second, and the cause was not in the line
-// that is told once.
+// that is told once. A cause without words of our own (a lock file that is a
+// link to itself) was then left out: the system's words and the lock file
+// name it.
 TEST(SettingsSync, ALockThatCannotBeMadeIsToldOnceWithItsCause) {
-    TempFolder folder;
-    writeBytes(folder / "data", "a file where the folder should be");
-    const fs::path path = folder / "data" / "settings.json";
-    Clock::ScopedFake clock(0.0);
-    Session session(path.string());
-    LogCapture log;
-    for (int second = 1; second <= 3; ++second) {
-        clock.set(double(second));
-        session.state.exportOptions.scale = 1 << second;
-        EXPECT_EQ(session.check(), SettingsSave::Failed);
+    struct Case {
+        const char* name;
+        bool fileForFolder;  // "data" a file: the lock's folder is not one
+        bool lockLinksToItself;
+        std::string cause;  // in the line, after the settings file
+    };
+    const Case cases[] = {
+        {"a file where the folder should be", true, false, "its folder is missing"},
+        {"a lock that links to itself", false, true, "LOCK: Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path path = folder / "data" / "settings.json";
+        const fs::path lock = folder / "data" / "settings.json.lock";
+        if (c.fileForFolder) writeBytes(folder / "data", "a file where the folder should be");
+        if (c.lockLinksToItself) {
+            fs::create_directories(folder / "data");
+            fs::create_symlink(lock.filename(), lock);
+        }
+        Clock::ScopedFake clock(0.0);
+        Session session(path.string());
+        LogCapture log;
+        for (int second = 1; second <= 3; ++second) {
+            clock.set(double(second));
+            session.state.exportOptions.scale = 1 << second;
+            EXPECT_EQ(session.check(), SettingsSave::Failed);
+        }
+        std::string cause = c.cause;
+        if (const size_t at = cause.find("LOCK"); at != std::string::npos) cause.replace(at, 4, lock.string());
+        EXPECT_EQ(log.count("WARNING: Failed to save settings: " + path.string() + " (" + cause + ")"), 1);
+        EXPECT_EQ(log.count("WARNING:"), 1);
     }
-    EXPECT_EQ(log.count("WARNING: Failed to save settings: " + path.string() + " (its folder is missing)"), 1);
-    EXPECT_EQ(log.count("WARNING:"), 1);
 }
 
 }  // namespace

@@ -52,4 +52,36 @@ TEST(SharedSettingsWindow, TwoCopiesKeepEachOthersChanges) {
     }
 }
 
+// A settings lock file that links to itself cannot be made, however often
+// the program tries: the log says so once, naming the lock file and the
+// system's words for it (it once named only the settings file).
+TEST(SharedSettingsWindow, ALockThatLinksToItselfIsLoggedOnceWithItsCause) {
+    if (!TestSupport::privateDisplayPossible()) GTEST_SKIP() << "no private display";
+    TestSupport::TempFolder temp;
+    const std::filesystem::path data = temp / "data";
+    std::filesystem::create_directories(data);
+    std::filesystem::create_symlink("settings.json.lock", data / "settings.json.lock");
+    const std::string failed = "WARNING: Failed to save settings: " + (data / "settings.json").string() + " (" +
+                               (data / "settings.json.lock").string() + ": Too many levels of symbolic links)";
+    TestSupport::WindowScript script;
+    script.environment = {{"FAILED", failed}};
+    script.lines = R"sh(
+        logged() { grep -cF "$1" "$OUT/err.txt" 2>/dev/null; }
+        told() { [ "$(logged "$FAILED")" -ge 1 ]; }
+        launch
+        await_frames 10 || fail "no frames"
+        press g || fail "the pixel grid key was missed"
+        await told || fail "the failed save was not logged with its cause"
+        # Tried again each second, with a second change too: told once.
+        press t || fail "the tile key was missed"
+        await_drawn 3 || fail "no frames for three seconds"
+        [ "$(logged "$FAILED")" -eq 1 ] || fail "told $(logged "$FAILED") times"
+        [ "$(logged WARNING:)" -eq 1 ] || fail "other warnings: $(grep WARNING: "$OUT/err.txt")"
+        quit || fail "the program did not quit"
+        exit 0)sh";
+    const TestSupport::WindowScriptRun run = TestSupport::runWindowScript(temp.path(), script);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_FALSE(std::filesystem::exists(data / "settings.json"));
+}
+
 }  // namespace

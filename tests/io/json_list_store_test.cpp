@@ -300,6 +300,49 @@ TEST(JsonListStore, LockFileThatCannotBeMadeFailsAtOnceWithItsCause) {
     }
 }
 
+// A list's failed save is logged with its cause as the settings' is: in our
+// words when we have them, else the system's and the file that failed (a
+// lock file that links to itself was only "Failed to save presets: PATH").
+TEST(JsonListStore, AFailedSaveIsLoggedWithItsCause) {
+    enum class Fault { LockLinksToItself, FileForFolder, WriteFails, ExportFails };
+    struct Case {
+        const char* name;
+        Fault fault;
+        int error;          // of a failed write
+        std::string cause;  // in the line, after the list file; LOCK: its lock file
+    };
+    const Case cases[] = {
+        {"a lock that links to itself", Fault::LockLinksToItself, 0, "LOCK: Too many levels of symbolic links"},
+        {"a file where the folder belongs", Fault::FileForFolder, 0, "its folder is missing"},
+        {"a full disk", Fault::WriteFails, ENOSPC, "the disk is full"},
+        {"a cause of no words of ours", Fault::WriteFails, EIO, "Input/output error"},
+        {"an export elsewhere", Fault::ExportFails, EIO, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path file =
+            c.fault == Fault::FileForFolder ? folder / "file" / "presets.json" : folder / "presets.json";
+        const fs::path lock = file.string() + ".lock";
+        if (c.fault == Fault::FileForFolder) writeBytes(folder / "file", "not a folder");
+        if (c.fault == Fault::LockLinksToItself) fs::create_symlink(lock.filename(), lock);
+        const fs::path target = c.fault == Fault::ExportFails ? folder / "exported.json" : file;
+        ListCopy mine;
+        mine.load(file);
+        mine.records.push_back(named("both", "Both", 1));
+        LogCapture log;
+        {
+            std::optional<TestSupport::FailingWrites> failing;
+            if (c.error != 0) failing.emplace(SafeFileFaults::Step::Write, "", c.error);
+            EXPECT_FALSE(saveJsonList(mine.store, target.string(), mine.records, "", mine.loadErrorPath, "presets"));
+        }
+        std::string cause = c.cause;
+        if (const size_t at = cause.find("LOCK"); at != std::string::npos) cause.replace(at, 4, lock.string());
+        EXPECT_EQ(log.count("WARNING: Failed to save presets: " + target.string() + " (" + cause + ")"), 1)
+            << testing::PrintToString(log.lines());
+    }
+}
+
 // The lock file made, the list's own write fails: the message gives the
 // same cause the lock's failure would, a read-only folder included.
 TEST(JsonListStore, AListWriteThatFailsSaysWhyAsTheLockDoes) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using TestSupport::LogCapture;
 using TestSupport::readBytes;
 using TestSupport::TempFolder;
@@ -153,24 +155,35 @@ TEST(RecentFiles, SaveWritesValidEntriesOnly) {
     EXPECT_EQ(reloaded, (RecentFiles{"/x/1.png", "rel/2.png"}));
 }
 
+// The log names the cause: in our words when we have them, else in the
+// system's (a cause of no words of ours was once left out).
 TEST(RecentFiles, FailedSaveIsLogged) {
-    TempFolder folder;
-    const std::string path = (folder / "recent_files.json").string();
-    writeBytes(path, "[\"/kept\"]");
-    std::vector<fs::path> temps;
-    ProcessState::Scoped fault(SafeFileFaults::setHook, [&temps](SafeFileFaults::Step step, const fs::path& file) {
-        if (step == SafeFileFaults::Step::CreateTemp) temps.push_back(file);
-        return step == SafeFileFaults::Step::Write;
-    });
-    LogCapture log;
-    const RecentFiles list = {"/new"};
-    EXPECT_FALSE(saveRecentFiles(list, path));
-    EXPECT_EQ(log.lines(),
-              std::vector<std::string>{"WARNING: Failed to save recent files: " + path + " (the disk is full)"});
-    EXPECT_EQ(list, RecentFiles{"/new"});
-    EXPECT_EQ(readBytes(path), "[\"/kept\"]");
-    ASSERT_FALSE(temps.empty());
-    for (const fs::path& temp : temps) EXPECT_NE(temp.filename(), "recent_files.json.tmp");
+    struct Case {
+        int error;  // of the failed write; 0: a full disk's
+        const char* cause;
+    };
+    const Case cases[] = {{0, "the disk is full"}, {EIO, "Input/output error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        TempFolder folder;
+        const std::string path = (folder / "recent_files.json").string();
+        writeBytes(path, "[\"/kept\"]");
+        std::vector<fs::path> temps;
+        ProcessState::Scoped error(SafeFileFaults::setError, c.error);
+        ProcessState::Scoped fault(SafeFileFaults::setHook, [&temps](SafeFileFaults::Step step, const fs::path& file) {
+            if (step == SafeFileFaults::Step::CreateTemp) temps.push_back(file);
+            return step == SafeFileFaults::Step::Write;
+        });
+        LogCapture log;
+        const RecentFiles list = {"/new"};
+        EXPECT_FALSE(saveRecentFiles(list, path));
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"WARNING: Failed to save recent files: " + path + " (" +
+                                                        c.cause + ")"});
+        EXPECT_EQ(list, RecentFiles{"/new"});
+        EXPECT_EQ(readBytes(path), "[\"/kept\"]");
+        ASSERT_FALSE(temps.empty());
+        for (const fs::path& temp : temps) EXPECT_NE(temp.filename(), "recent_files.json.tmp");
+    }
 }
 
 TEST(RecentFiles, Utf8Validity) {

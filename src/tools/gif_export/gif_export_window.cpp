@@ -390,28 +390,47 @@ void drawOutputSection(GifExportPanelState& panel, AppState& state) {
     if (changed) invalidateCache(panel, false);
 }
 
+// Where the export buttons stand: GIF beside APNG and PNGs beside Sheet,
+// half the width each, when both labels of the pair fit there; else each of
+// the pair on a full-width row. Translated labels can be twice as long as
+// the English ones, so a pair may need two rows.
+struct ExportButtonRows {
+    std::array<bool, 2> pairShares{};  // GIF and APNG, PNGs and Sheet
+    float half = 0.0f;                 // the width of a button that shares its row
+    int rows = 0;
+    float height = 0.0f;  // of all rows, the spacing between them included
+};
+
+ExportButtonRows exportButtonRows(float available) {
+    const char* pairs[2][2] = {{"Export GIF...", "Export APNG..."}, {"Export PNGs...", "Export Sheet..."}};
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ExportButtonRows layout;
+    layout.half = (available - style.ItemSpacing.x) * 0.5f;
+    for (size_t pair = 0; pair < 2; ++pair) {
+        const float widest = std::max(Widgets::buttonWidth(pairs[pair][0]), Widgets::buttonWidth(pairs[pair][1]));
+        layout.pairShares[pair] = layout.half >= widest;
+        layout.rows += layout.pairShares[pair] ? 1 : 2;
+    }
+    layout.height = float(layout.rows) * ImGui::GetFrameHeight() + float(layout.rows - 1) * style.ItemSpacing.y;
+    return layout;
+}
+
 void drawExportButtons(GifExportPanelState& panel, AppState& state, const PaletteLibrary& library) {
     const bool enabled = exportButtonsEnabled(panel, state.document, state.exportJob);
     const std::string message = errorText(panel);
-    const char* labels[] = {"Export GIF...", "Export APNG...", "Export PNGs...", "Export Sheet..."};
-    float widest = 0.0f;
-    for (const char* label : labels)
-        widest = std::max(widest, ImGui::CalcTextSize(trLabel(label), nullptr, true).x +
-                                      2.0f * ImGui::GetStyle().FramePadding.x);
     const float available = ImGui::GetContentRegionAvail().x;
-    const float half = (available - ImGui::GetStyle().ItemSpacing.x) * 0.5f;
-    const bool twoPerRow = half >= widest;
-    const ImVec2 size(twoPerRow ? half : available, 0.0f);
+    const ExportButtonRows layout = exportButtonRows(available);
+    const auto size = [&](size_t pair) { return ImVec2(layout.pairShares[pair] ? layout.half : available, 0.0f); };
     ImGui::BeginDisabled(!enabled);
     std::optional<AnimationExportKind> pressed;
-    if (Widgets::accentButton("Export GIF...", size)) pressed = AnimationExportKind::Gif;
-    if (twoPerRow) ImGui::SameLine();
-    if (ImGui::Button(trLabel("Export APNG..."), size)) pressed = AnimationExportKind::Apng;
+    if (Widgets::accentButton("Export GIF...", size(0))) pressed = AnimationExportKind::Gif;
+    if (layout.pairShares[0]) ImGui::SameLine();
+    if (ImGui::Button(trLabel("Export APNG..."), size(0))) pressed = AnimationExportKind::Apng;
     Widgets::helpTooltip("Keeps every color and partial alpha.");
-    if (ImGui::Button(trLabel("Export PNGs..."), size)) pressed = AnimationExportKind::PngSequence;
+    if (ImGui::Button(trLabel("Export PNGs..."), size(1))) pressed = AnimationExportKind::PngSequence;
     Widgets::helpTooltip("One numbered PNG per frame, beside the name you choose.");
-    if (twoPerRow) ImGui::SameLine();
-    if (ImGui::Button(trLabel("Export Sheet..."), size)) pressed = AnimationExportKind::SpriteSheet;
+    if (layout.pairShares[1]) ImGui::SameLine();
+    if (ImGui::Button(trLabel("Export Sheet..."), size(1))) pressed = AnimationExportKind::SpriteSheet;
     Widgets::helpTooltip("One PNG of all frames, with a JSON in Aseprite's hash layout.");
     ImGui::EndDisabled();
     if (!message.empty()) gifDimWrapped(message);
@@ -454,13 +473,17 @@ void draw(GifExportPanelState& panel, AppState& state, PaletteLibrary& library, 
         if (ImGui::BeginChild("##gifpreviewpane", ImVec2(previewWidth, available.y), true)) {
             drawTransport(panel, state);
             ImGui::Spacing();
-            // The buttons and one line of message fit below; a longer message takes room from the preview.
+            // The buttons, in as many rows as their labels need, and one line
+            // of message fit below; a longer message takes room from the preview.
+            const ImVec2 room = ImGui::GetContentRegionAvail();
             const std::string message = errorText(panel);
-            const float messageLines =
-                message.empty() ? 0.0f
-                                : ImGui::CalcTextSize(message.c_str(), nullptr, false, ImGui::GetContentRegionAvail().x).y;
-            const float below = 90.0f * u + std::max(0.0f, messageLines - ImGui::GetTextLineHeight());
-            drawPreview(panel, std::max(ImGui::GetContentRegionAvail().y - below, 200.0f * u));
+            const float messageHeight = std::max(
+                ImGui::GetTextLineHeight(),
+                message.empty() ? 0.0f : ImGui::CalcTextSize(message.c_str(), nullptr, false, room.x).y);
+            // The spacing after the preview, after ImGui::Spacing(), before the message.
+            const float below =
+                exportButtonRows(room.x).height + messageHeight + 3.0f * ImGui::GetStyle().ItemSpacing.y;
+            drawPreview(panel, std::max(room.y - below, 200.0f * u));
             ImGui::Spacing();
             drawExportButtons(panel, state, library);
         }

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/languages.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 #include "support/external_tool.h"
 #include "support/gif_bytes.h"
 #include "support/texture_layouts.h"
@@ -148,6 +150,23 @@ protected:
         return false;
     }
 
+    // Where the preview pane's item `label` stands on the screen as a frame
+    // lays it out: the item is given the keyboard focus, whose rectangle
+    // ImGui keeps, from where the pane's content starts. Empty when no frame
+    // lays it out.
+    ImRect paneItemRect(const char* label) {
+        ImGuiWindow* pane = const_cast<ImGuiWindow*>(previewPane());
+        if (!pane) return {};
+        const ImGuiID id = itemId(pane, {}, trLabel(label));
+        ImGui::SetFocusID(id, pane);
+        pane->NavRectRel[0] = ImRect();
+        if (!frameUntil([&] { return GImGui->NavId == id && pane->NavRectRel[0].GetArea() > 0.0f; }, 10.0))
+            return {};
+        ImRect rect = pane->NavRectRel[0];
+        rect.Translate(pane->DC.CursorStartPos);
+        return rect;
+    }
+
     std::string answer;
     std::vector<std::string> dialogs;
 };
@@ -199,6 +218,41 @@ TEST_F(GifExportWindow, AGifPlaysItsProcessedFramesAndExportsThemAsGifAndSheet) 
     const TestSupport::DecodedPng sheet = TestSupport::readPngFile(answer);
     EXPECT_TRUE(sheet.ok) << sheet.error;
     picture("exported");
+}
+
+// In every language the window, at its default size, shows the playback
+// controls and the four export buttons whole, with nothing to scroll. The
+// Russian labels, too long to stand two to a row, once stacked the buttons
+// past the bottom of the preview pane: the last one showed only when the
+// pane was scrolled, which took the playback controls out of view.
+TEST_F(GifExportWindow, EveryLanguageShowsThePlaybackControlsAndEveryExportWithoutScrolling) {
+    if (!onPrivateDisplay()) return;
+    app.openFile(writeGif());
+    ASSERT_TRUE(frameUntil([&] { return app.state.windows.gifExportOpen && tools.gifExport.cacheComplete.load(); }))
+        << app.state.status.text;
+    const char* items[] = {"|<", "<", "###playpause", ">", ">|", "##timeline",
+                           "Export GIF...", "Export APNG...", "Export PNGs...", "Export Sheet..."};
+    for (const char* language : {"en", "de", "pl", "ru", "ja", "zh-CN"}) {
+        SCOPED_TRACE(language);
+        // As the Language menu's choice takes effect between two frames.
+        Languages::applyLanguage(language, &app.state.status);
+        const ImGuiWindow* window = settledWindow("GIF Export###GIF Export");
+        const ImGuiWindow* pane = previewPane();
+        ASSERT_TRUE(window && pane);
+        EXPECT_EQ(window->ScrollMax.y, 0.0f);
+        EXPECT_EQ(pane->ScrollMax.y, 0.0f) << "the preview pane scrolls";
+        for (const char* item : items) {
+            const ImRect rect = paneItemRect(item);
+            EXPECT_GT(rect.GetArea(), 0.0f) << item << " is not laid out";
+            EXPECT_TRUE(pane->InnerClipRect.Contains(rect))
+                << item << " (" << trLabel(item) << ") at " << rect.Min.x << ", " << rect.Min.y << " - " << rect.Max.x
+                << ", " << rect.Max.y << " is not whole in the pane's " << pane->InnerClipRect.Min.x << ", "
+                << pane->InnerClipRect.Min.y << " - " << pane->InnerClipRect.Max.x << ", "
+                << pane->InnerClipRect.Max.y;
+        }
+        picture(std::string("gif-export-") + language);
+    }
+    Languages::applyLanguage("en", &app.state.status);
 }
 
 // A 32 x 24 RGB picture at pixel size 4 (8 x 6 cells) in Source size with
