@@ -70,9 +70,9 @@ struct PaletteLibrary {
 
     // Removes every palette whose isUser equals `user`, keeping the order.
     void removeKind(bool user);
-    // Adds a user palette (at most 4096 colours; an empty name becomes
-    // "Untitled"; the name made unique; a user id); its index, or -1 when it
-    // has no colours.
+    // Adds a user palette (at most 4096 colours; the name on one line and
+    // bounded as RecordNames::oneLineName makes it, an empty one "Untitled",
+    // made unique; a user id); its index, or -1 when it has no colours.
     int addPalette(Palette&& palette);
     bool replaceColors(int index, std::vector<Color>&& colors);
     // Renames a user palette (the name made unique, not trimmed); its new
@@ -109,5 +109,6 @@ nlohmann::json userPalettesToJson(const std::vector<Palette>& palettes);
 int userPalettesFromJson(const nlohmann::json& array, std::vector<Palette>& palettes, const std::string& path,
                          std::vector<std::string>* idOfElement = nullptr);
 
-// The name, or "name (k)" with the first k from 2 that no palette has.
+// The name, or "name (k)" with the first k from 2 that no palette has, the
+// name cut so that the whole keeps within RecordNames::maxNameBytes.
 std::string uniquePaletteName(const std::vector<Palette>& palettes, const std::string& name);
