@@ -141,8 +141,9 @@ int PaletteLibrary::indexOfId(const std::string& id) const {
 
 int PaletteLibrary::indexOfName(const std::string& name) const {
     if (name.empty()) return -1;
+    const std::string asRead = RecordNames::oneLineName(name);
     for (size_t i = 0; i < palettes.size(); ++i) {
-        if (equalFolded(palettes[i].name, name)) return int(i);
+        if (equalFolded(palettes[i].name, asRead)) return int(i);
     }
     return -1;
 }

@@ -88,7 +88,10 @@ struct PaletteLibrary {
     // First palette with exactly this id; -1 for an empty id or none.
     int indexOfId(const std::string& id) const;
     // First palette whose name (file name) equals the argument with ASCII
-    // letters compared without case; -1 for an empty argument or none.
+    // letters compared without case; -1 for an empty argument or none. A
+    // name asked for goes on one line and within the limit first
+    // (RecordNames::oneLineName), as the names read from files do, so that
+    // the name a file holds finds its palette.
     int indexOfName(const std::string& name) const;
     int indexOfFilename(const std::string& filename) const;
     // Indices whose lower-cased name or one of whose tags contains the
