@@ -19,15 +19,24 @@ bool anyHas(const std::vector<Item>& items, std::string Item::*member, const std
     return false;
 }
 
-// `name` when no item's `member` has it, else the first free "name (k)" for
-// k = 2, 3, ...
-template <typename Item>
-std::string numberedName(const std::vector<Item>& items, std::string Item::*member, const std::string& name) {
+// `name` when no item's `member` has it, else the first free
+// `join(name, " (k)")` for k = 2, 3, ...: by default the two one after the
+// other, "name (k)".
+template <typename Item, typename Join>
+std::string numberedName(const std::vector<Item>& items, std::string Item::*member, const std::string& name,
+                         Join join) {
     if (!anyHas(items, member, name)) return name;
     for (unsigned k = 2;; ++k) {
-        std::string candidate = name + " (" + std::to_string(k) + ")";
+        std::string candidate = join(name, " (" + std::to_string(k) + ")");
         if (!anyHas(items, member, candidate)) return candidate;
     }
+}
+
+template <typename Item>
+std::string numberedName(const std::vector<Item>& items, std::string Item::*member, const std::string& name) {
+    return numberedName(items, member, name, [](const std::string& base, const std::string& number) {
+        return base + number;
+    });
 }
 
 // `id` when no item's `member` has it, else the first free "id-k" for

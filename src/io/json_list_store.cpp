@@ -107,11 +107,24 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
     const IdIndex currentIds = indexById(current);
     const IdIndex newIds = indexById(newList);
     const IdIndex diskIds = indexById(disk);
+    const auto lacksIds = [](const json& list) {
+        return list.is_array() && std::any_of(list.begin(), list.end(), [](const json& element) {
+                   return jsonListElementId(element).empty();
+               });
+    };
     // A file read with elements that had no id: the reader made ids for
-    // them, which that file cannot hold yet.
-    const bool baseLackedIds =
-        base.is_array() && std::any_of(base.begin(), base.end(),
-                                       [](const json& element) { return jsonListElementId(element).empty(); });
+    // them. Every copy makes the same ids from the same file, and a save
+    // writes them all; while the file still has elements without ids, no
+    // copy has saved since, and it cannot hold the made ones yet.
+    const bool baseLackedIds = lacksIds(base);
+    const bool diskLacksIds = lacksIds(disk);
+    // The element as this copy last knew the file to hold it: base's, or
+    // for an id the reader made, the record made from the element, as any
+    // copy that saved since wrote it unless it changed it.
+    const auto lastKnown = [&](const std::string& id) -> const json* {
+        if (const json* known = find(baseIds, id)) return known;
+        return baseLackedIds ? find(currentIds, id) : nullptr;
+    };
 
     json result = json::array();
     std::unordered_set<std::string> used;
@@ -141,9 +154,9 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
             if (!theirs) {
                 // Gone from the file: another copy deleted it. Keep it only
                 // when this copy changed or created it, or when the file
-                // never held its id: one made for an element without an id.
-                const bool madeId = baseLackedIds && !find(baseIds, id);
-                if (mine && *mine == element && !madeId) continue;
+                // cannot hold its id yet: one made for an element without.
+                const bool notWrittenYet = diskLacksIds && baseLackedIds && !find(baseIds, id);
+                if (mine && *mine == element && !notWrittenYet) continue;
                 add(element, id);
             } else if (!mine && *theirs != element) {
                 // Both copies created an element with this id: the other one
@@ -171,7 +184,7 @@ json mergeIdArrays(const json& base, const json& current, const json& newList, c
             if (id.empty()) continue;
             const json* ours = find(newIds, id);
             if (!ours) {
-                const json* known = find(baseIds, id);
+                const json* known = lastKnown(id);
                 if (find(currentIds, id) && known && *known == element) continue;  // deleted here, unchanged there
                 used.insert(id);
                 add(element, {});

@@ -141,8 +141,11 @@ bool saveJsonListLocked(JsonListStore& store, const nlohmann::json& newList, con
 // The three-way merge of one list: this copy's elements in `newList` order,
 // then the elements only the file on `disk` has, in disk order. One of this
 // copy's that the disk lacks and this copy did not change was deleted by
-// another copy, unless `base` held elements without ids and not its id (the
-// reader made that id, see currentAfterRebuild). Names (the elements'
+// another copy, unless `base` and `disk` both hold elements without ids and
+// `base` not its id: the reader made that id (see currentAfterRebuild) and
+// no copy has written the made ids yet. Every copy makes the same ids from
+// one file, so for a made id the element this copy read is its record in
+// `current`: the disk's equal to it is unchanged there. Names (the elements'
 // "name" strings) stay unique: an element this copy created or changed gives
 // way to another copy's of the same id or name, as ListRename says;
 // `renamed` (may be null) lists those.

@@ -5,6 +5,7 @@
 #include "io/file_types.h"
 #include "core/color_math.h"
 #include "core/unique_names.h"
+#include "palettes/record_names.h"
 #include "platform/trace_log.h"
 
 namespace {
@@ -37,7 +38,10 @@ bool blank(const std::string& name) { return name.find_first_not_of(" \t") == st
 }  // namespace
 
 std::string uniquePaletteName(const std::vector<Palette>& palettes, const std::string& name) {
-    return UniqueNames::numberedName(palettes, &Palette::name, name);
+    const auto withinLimit = [](const std::string& base, const std::string& number) {
+        return RecordNames::withSuffix(base, number);
+    };
+    return UniqueNames::numberedName(palettes, &Palette::name, name, withinLimit);
 }
 
 void PaletteLibrary::removeKind(bool user) {
@@ -51,6 +55,8 @@ void PaletteLibrary::removeKind(bool user) {
 int PaletteLibrary::addPalette(Palette&& palette) {
     if (palette.colors.empty()) return -1;
     if (palette.colors.size() > size_t(maxPaletteColors)) palette.colors.resize(size_t(maxPaletteColors));
+    // Named as the next start will read it.
+    palette.name = RecordNames::oneLineName(palette.name);
     if (palette.name.empty()) palette.name = "Untitled";
     palette.name = uniquePaletteName(palettes, palette.name);
     assignPaletteId(palette, palettes, true);
@@ -135,8 +141,9 @@ int PaletteLibrary::indexOfId(const std::string& id) const {
 
 int PaletteLibrary::indexOfName(const std::string& name) const {
     if (name.empty()) return -1;
+    const std::string asRead = RecordNames::oneLineName(name);
     for (size_t i = 0; i < palettes.size(); ++i) {
-        if (equalFolded(palettes[i].name, name)) return int(i);
+        if (equalFolded(palettes[i].name, asRead)) return int(i);
     }
     return -1;
 }

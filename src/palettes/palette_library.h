@@ -70,9 +70,9 @@ struct PaletteLibrary {
 
     // Removes every palette whose isUser equals `user`, keeping the order.
     void removeKind(bool user);
-    // Adds a user palette (at most 4096 colours; an empty name becomes
-    // "Untitled"; the name made unique; a user id); its index, or -1 when it
-    // has no colours.
+    // Adds a user palette (at most 4096 colours; the name on one line and
+    // bounded as RecordNames::oneLineName makes it, an empty one "Untitled",
+    // made unique; a user id); its index, or -1 when it has no colours.
     int addPalette(Palette&& palette);
     bool replaceColors(int index, std::vector<Color>&& colors);
     // Renames a user palette (the name made unique, not trimmed); its new
@@ -88,7 +88,10 @@ struct PaletteLibrary {
     // First palette with exactly this id; -1 for an empty id or none.
     int indexOfId(const std::string& id) const;
     // First palette whose name (file name) equals the argument with ASCII
-    // letters compared without case; -1 for an empty argument or none.
+    // letters compared without case; -1 for an empty argument or none. A
+    // name asked for goes on one line and within the limit first
+    // (RecordNames::oneLineName), as the names read from files do, so that
+    // the name a file holds finds its palette.
     int indexOfName(const std::string& name) const;
     int indexOfFilename(const std::string& filename) const;
     // Indices whose lower-cased name or one of whose tags contains the
@@ -109,5 +112,6 @@ nlohmann::json userPalettesToJson(const std::vector<Palette>& palettes);
 int userPalettesFromJson(const nlohmann::json& array, std::vector<Palette>& palettes, const std::string& path,
                          std::vector<std::string>* idOfElement = nullptr);
 
-// The name, or "name (k)" with the first k from 2 that no palette has.
+// The name, or "name (k)" with the first k from 2 that no palette has, the
+// name cut so that the whole keeps within RecordNames::maxNameBytes.
 std::string uniquePaletteName(const std::vector<Palette>& palettes, const std::string& name);

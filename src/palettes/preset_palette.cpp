@@ -2,7 +2,6 @@
 // palette references from the library.
 #include "palettes/palette_library.h"
 #include "palettes/preset_store.h"
-#include "palettes/record_names.h"
 
 namespace {
 
@@ -22,8 +21,7 @@ bool presetNamesPalette(const Preset& preset) {
 int resolvePresetPalette(const Preset& preset, const PaletteLibrary& library) {
     if (const int i = library.indexOfId(preset.paletteId); i >= 0) return i;
     if (const int i = library.indexOfFilename(preset.paletteFilename); i >= 0) return i;
-    // The library holds names as read: on one line and bounded.
-    if (const int i = library.indexOfName(RecordNames::oneLineName(preset.paletteName)); i >= 0) return i;
+    if (const int i = library.indexOfName(preset.paletteName); i >= 0) return i;
     if (!preset.paletteId.empty() || !preset.paletteFilename.empty() || !preset.paletteName.empty()) return -1;
     const bool valid = preset.paletteIndex >= 0 && size_t(preset.paletteIndex) < library.palettes.size();
     return valid ? preset.paletteIndex : -1;

@@ -60,8 +60,10 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates, int
         }
         preset.name = trimText(RecordNames::oneLineName(preset.name));
         if (preset.name.empty()) preset.name = "Imported Recipe";
-        // The byte limit of the list counts these at a name's length too.
-        preset.paletteName = RecordNames::withinNameLimit(preset.paletteName);
+        // The byte limit of the list counts these at a name's length too. The
+        // palette's name as a palette file's is read, which finds it: a cut
+        // before that would lose what a line break gives back.
+        preset.paletteName = RecordNames::oneLineName(preset.paletteName);
         preset.paletteFilename = RecordNames::withinNameLimit(preset.paletteFilename);
         preset.paletteId = RecordNames::withinNameLimit(preset.paletteId);
         // Equivalent presets have the same name: only those are compared.

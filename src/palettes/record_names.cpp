@@ -28,6 +28,15 @@ size_t breakBytesAt(std::string_view text, size_t i) {
     return 0;
 }
 
+// The bytes of `text`'s first characters that fit in `limit` bytes.
+size_t wholeCharactersIn(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return text.size();
+    size_t end = limit;
+    // Back off to the start of the character the limit falls in.
+    while (end > 0 && (uint8_t(text[end]) & 0xC0) == 0x80) --end;
+    return end;
+}
+
 }  // namespace
 
 std::string oneLineName(std::string_view name) {
@@ -57,11 +66,17 @@ std::string oneLineName(std::string_view name) {
 }
 
 std::string withinNameLimit(std::string_view name) {
-    if (name.size() <= maxNameBytes) return std::string(name);
-    size_t end = maxNameBytes;
-    // Back off to the start of the character the limit falls in.
-    while (end > 0 && (uint8_t(name[end]) & 0xC0) == 0x80) --end;
-    return std::string(name.substr(0, end));
+    return std::string(name.substr(0, wholeCharactersIn(name, maxNameBytes)));
+}
+
+std::string withSuffix(std::string_view name, std::string_view suffix) {
+    const size_t room = suffix.size() < maxNameBytes ? maxNameBytes - suffix.size() : 0;
+    std::string joined(name.substr(0, wholeCharactersIn(name, room)));
+    // A cut before a space would leave two spaces before the suffix.
+    if (joined.size() < name.size())
+        while (!joined.empty() && joined.back() == ' ') joined.pop_back();
+    joined += suffix;
+    return joined;
 }
 
 }  // namespace RecordNames

@@ -19,6 +19,12 @@ constexpr size_t maxNameBytes = 256;
 // character.
 std::string withinNameLimit(std::string_view name);
 
+// `name` followed by `suffix` ("Dusk copy", "Dusk (2)"), the name cut as
+// withinNameLimit cuts it (and spaces at the cut dropped) so that the whole
+// keeps within maxNameBytes. A longer one would read back cut to the name
+// it was made from.
+std::string withSuffix(std::string_view name, std::string_view suffix);
+
 // The name of a record read from a list file or imported, as the lists and
 // messages show it: each line break or tab, with the spaces around it,
 // becomes one space (none at either end), other control characters (bytes

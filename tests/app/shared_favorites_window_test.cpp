@@ -33,7 +33,6 @@ TEST(SharedFavoritesWindow, TwoCopiesEachStarAPaletteAndBothStarsRemain) {
         starred() { favorites | grep -qF "$1"; }
         # Read again at every try: an argument would be read once, before the save.
         changed_from() { test "$(favorites)" != "$1"; }
-        start() { QUORVEL_FRAME_LOG="$OUT/$1.log" launch "$IMAGE"; eval "pid_$1=$pid"; }
         # star NAME WINDOW SEARCH: the first palette the search leaves, starred.
         star() {
             use_copy "$1" "$2" && click $SEARCH_X $SEARCH_Y "$log" && xdotool type --delay 120 "$3" &&
@@ -41,20 +40,17 @@ TEST(SharedFavoritesWindow, TwoCopiesEachStarAPaletteAndBothStarsRemain) {
                 await_frames 3 "$log"
         }
         convert -size 64x64 gradient:'rgb(220,30,30)'-'rgb(30,40,220)' "png32:$IMAGE" || fail "no image"
-        start a; start b
-        await_frames 10 "$OUT/a.log" || fail "copy A draws no frames"
-        await_frames 10 "$OUT/b.log" || fail "copy B draws no frames"
-        wa=$(window_of $pid_a) || fail "copy A has no window"
-        wb=$(window_of $pid_b) || fail "copy B has no window"
-        star a "$wa" "game boy" || fail "copy A could not star"
+        start_copy a "$IMAGE" || fail "copy A shows no window"
+        start_copy b "$IMAGE" || fail "copy B shows no window"
+        star a "$window_a" "game boy" || fail "copy A could not star"
         await starred '"' || fail "copy A's star not saved"
         shot a-starred
         first=$(favorites)
-        star b "$wb" "virtual" || fail "copy B could not star"
+        star b "$window_b" "virtual" || fail "copy B could not star"
         await changed_from "$first" || fail "copy B's star not saved"
         shot b-starred
-        window="$wa" quit $pid_a || fail "copy A did not quit"
-        window="$wb" quit $pid_b || fail "copy B did not quit"
+        window="$window_a" quit $pid_a || fail "copy A did not quit"
+        window="$window_b" quit $pid_b || fail "copy B did not quit"
         wait $pid_a || fail "copy A failed"
         wait $pid_b || fail "copy B failed"
         exit 0)sh";

@@ -41,7 +41,6 @@ TEST(SharedPresetsWindow, TwoCopiesSaveOneNameAndEachDeleteSaysWhatItDid) {
         said() { grep -qF "\"$2\"" "$OUT/$1.texts" 2>/dev/null; }
         named() { grep -qF "\"name\": \"$1\"" "$PRESETS" 2>/dev/null; }
         file_is_not() { ! cmp -s "$PRESETS" "$1"; }
-        start() { QUORVEL_FRAME_LOG="$OUT/$1.log" QUORVEL_I18N_LOG="$OUT/$1.texts" launch "$IMAGE"; eval "pid_$1=$pid"; }
         right_click() {
             xdotool mousemove "$1" "$2" && await_frames 2 "$log" && xdotool click 3 && await_frames 3 "$log"
         }
@@ -55,29 +54,26 @@ TEST(SharedPresetsWindow, TwoCopiesSaveOneNameAndEachDeleteSaysWhatItDid) {
                 press Escape "$log"
         }
         convert -size 64x64 gradient:'rgb(220,30,30)'-'rgb(30,40,220)' "png32:$IMAGE" || fail "no image"
-        start b; start a
-        await_frames 10 "$OUT/a.log" || fail "copy A draws no frames"
-        await_frames 10 "$OUT/b.log" || fail "copy B draws no frames"
-        wa=$(window_of $pid_a) || fail "copy A has no window"
-        wb=$(window_of $pid_b) || fail "copy B has no window"
-        use_copy a "$wa" && save_both || fail "copy A could not save"
+        start_copy b "$IMAGE" || fail "copy B shows no window"
+        start_copy a "$IMAGE" || fail "copy A shows no window"
+        use_copy a "$window_a" && save_both || fail "copy A could not save"
         await named Both || fail "copy A's Both not saved"
         # B's Both has other settings, so the two are not one preset.
-        use_copy b "$wb" && click $SIZE3_X $SIZE_Y "$log" && save_both || fail "copy B could not save"
+        use_copy b "$window_b" && click $SIZE3_X $SIZE_Y "$log" && save_both || fail "copy B could not save"
         await named "Both (2)" || fail "copy B's Both did not step aside"
         await said b "%s. Another copy of Quorvel saved %s too: this one is now %s." || fail "copy B did not say so"
         shot b-saved
-        use_copy a "$wa" && preset_item $DELETE_X $DELETE_Y || fail "copy A could not delete"
+        use_copy a "$window_a" && preset_item $DELETE_X $DELETE_Y || fail "copy A could not delete"
         await said a "Deleted %s" || fail "copy A's delete said nothing"
         await eval '! named Both' || fail "copy A's Both is still in the file"
         named "Both (2)" || fail "copy A's delete took copy B's preset"
         shot a-deleted
         cp "$PRESETS" "$OUT/after-delete.json"
         # B changes its Both (2); A, whose list now holds it, deletes it: kept.
-        use_copy b "$wb" && click $SIZE2_X $SIZE_Y "$log" && preset_item $UPDATE_X $UPDATE_Y ||
+        use_copy b "$window_b" && click $SIZE2_X $SIZE_Y "$log" && preset_item $UPDATE_X $UPDATE_Y ||
             fail "copy B could not update"
         await file_is_not "$OUT/after-delete.json" || fail "copy B's update not saved"
-        use_copy a "$wa" && preset_item $DELETE_X $DELETE_Y || fail "copy A could not delete again"
+        use_copy a "$window_a" && preset_item $DELETE_X $DELETE_Y || fail "copy A could not delete again"
         await said a "%s was not deleted: another copy of Quorvel changed it meanwhile." ||
             fail "copy A's delete of a changed preset did not say it deleted nothing"
         shot a-kept

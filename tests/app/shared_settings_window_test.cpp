@@ -22,22 +22,17 @@ TEST(SharedSettingsWindow, TwoCopiesKeepEachOthersChanges) {
     script.environment = {{"SETTINGS", (data / "settings.json").string()}};
     script.lines = R"sh(
         setting() { grep -q "$1" "$SETTINGS" 2>/dev/null; }
-        # start NAME: a copy whose frames go to OUT/NAME.log; its pid in pid_NAME.
-        start() { QUORVEL_FRAME_LOG="$OUT/$1.log" launch; eval "pid_$1=$pid"; }
         # press_in NAME WINDOW KEY: KEY held down across frames of that copy.
         press_in() { window="$2" press "$3" "$OUT/$1.log"; }
-        start a; start b
-        await_frames 10 "$OUT/a.log" || fail "copy A draws no frames"
-        await_frames 10 "$OUT/b.log" || fail "copy B draws no frames"
-        wa=$(window_of $pid_a) || fail "copy A has no window"
-        wb=$(window_of $pid_b) || fail "copy B has no window"
-        press_in a "$wa" g || fail "copy A missed its key"
+        start_copy a || fail "copy A shows no window"
+        start_copy b || fail "copy B shows no window"
+        press_in a "$window_a" g || fail "copy A missed its key"
         await setting '"pixelGrid": true' || fail "copy A's change not saved"
-        press_in b "$wb" t || fail "copy B missed its key"
+        press_in b "$window_b" t || fail "copy B missed its key"
         await setting '"tile": true' || fail "copy B's change not saved"
         cp "$SETTINGS" "$OUT/while-running.json"
-        window="$wa" quit $pid_a || fail "copy A did not quit"
-        window="$wb" quit $pid_b || fail "copy B did not quit"
+        window="$window_a" quit $pid_a || fail "copy A did not quit"
+        window="$window_b" quit $pid_b || fail "copy B did not quit"
         wait $pid_a || fail "copy A failed"
         wait $pid_b || fail "copy B failed"
         exit 0)sh";

@@ -589,6 +589,61 @@ TEST(BatchCommandRunTest, ARecipesPaletteThatIsNotFoundStopsTheRunAsThePaletteOp
     }
 }
 
+// A user palette whose file holds its name over 256 bytes long or with a
+// line break is shown on one line and cut to 256 bytes. --palette with the
+// name as the file holds it used to find nothing ("No palette with that
+// name or file"), while the shown name, and a recipe's paletteName as the
+// file holds it, found it; and a recipe's long name with a Windows line end
+// found nothing either. The name asked for now goes through the rule the
+// names read go through, for the option and for recipes alike.
+TEST(BatchCommandRunTest, AUserPaletteIsFoundByTheNameItsFileHolds) {
+    TempFolder folder;
+    writeRgbGradientPng(folder / "photo.png", 64, 48);
+    const std::string longName = "Warm\r\nEarth" + std::string(300, 'x');
+    const std::string longShown = "Warm Earth" + std::string(246, 'x');
+    const std::string brokenName = "Deep\nSea";
+    Palette warm = minePalette();
+    warm.name = longName;
+    Palette sea = minePalette();
+    sea.name = brokenName;
+    sea.colors = {{0, 128, 0, 255}, {255, 255, 255, 255}};
+    assignPaletteId(sea, {warm}, true);
+    fs::create_directory(folder / "user-data");
+    TestSupport::writeBytes(folder / "user-data" / "user_palettes.json",
+                            nlohmann::json{{"palettes", userPalettesToJson({warm, sea})}}.dump(2));
+    for (const auto& [file, name] : {std::pair{"warm.json", longName}, std::pair{"sea.json", brokenName}}) {
+        Preset recipe;
+        recipe.name = "Recipe";
+        recipe.paletteName = name;
+        recipe.settings.paletteEnabled = true;
+        TestSupport::writeBytes(folder / file, presetsToJson({recipe}).dump(2));
+    }
+    const std::vector<uint32_t> warmColours = {0xFF0000, 0x0000FF}, seaColours = {0x008000, 0xFFFFFF};
+    struct Case {
+        const char* what;
+        Args extra;
+        std::vector<uint32_t> colours;
+    };
+    const Case cases[] = {
+        {"long name as the file holds it", {"--palette", longName}, warmColours},
+        {"long name as shown", {"--palette", longShown}, warmColours},
+        {"long name in a recipe", {"--recipe", "warm.json"}, warmColours},
+        {"line break as the file holds it", {"--palette", brokenName}, seaColours},
+        {"line break as shown", {"--palette", "Deep Sea"}, seaColours},
+        {"line break in a recipe", {"--recipe", "sea.json"}, seaColours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "o");
+        Args args = {"--batch", "photo.png", "--out", "o"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const ProgramRun run = runIn(folder, args);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.exitCode, 0);
+        if (run.exitCode == 0) EXPECT_TRUE(within(colorsOf(folder / "o" / "photo_processed.png"), c.colours));
+    }
+}
+
 // A recipe file whose first entry could not be read ran the next one
 // without a word. One warning line now counts the entries skipped and names
 // the entry used, by its place in the file and its name; the run goes on.

@@ -558,6 +558,10 @@ TEST(JsonListStore, CurrentAfterRebuildCountsRecordsOfElementsWithoutIds) {
 // named them all), and a save after another copy had written the ids made
 // numbered copies of every entry. Now what was read is no change: a save
 // keeps each entry under its id, and only this copy's changes are its own.
+// Both copies make the same ids from the same file, so once another copy
+// wrote them, an entry missing from the file was deleted there (it came
+// back with this copy's next save), and one the file holds as this copy
+// read it is unchanged (this copy's delete of it kept it, as changed there).
 TEST(JsonListStore, AListReadWithoutIdsIsNoChangeOfThisCopy) {
     // Ids made from the names, as the owners make them from theirs.
     const auto loadMakingIds = [](ListCopy& copy, const fs::path& file) {
@@ -588,6 +592,16 @@ TEST(JsonListStore, AListReadWithoutIdsIsNoChangeOfThisCopy) {
         {"one removed", nullptr, [](ListCopy& c) { c.erase("a"); }, json::array({named("b", "b", 2)})},
         {"another copy wrote the ids and changed a", [](ListCopy& c) { (*c.item("a"))["v"] = 7; },
          [](ListCopy& c) { (*c.item("b"))["v"] = 5; }, json::array({named("a", "a", 7), named("b", "b", 5)})},
+        {"another copy deleted a, I changed b", [](ListCopy& c) { c.erase("a"); },
+         [](ListCopy& c) { (*c.item("b"))["v"] = 5; }, json::array({named("b", "b", 5)})},
+        {"another copy deleted both", [](ListCopy& c) { c.records = json::array(); }, [](ListCopy&) {},
+         json::array()},
+        {"another copy changed a, I deleted b", [](ListCopy& c) { (*c.item("a"))["v"] = 7; },
+         [](ListCopy& c) { c.erase("b"); }, json::array({named("a", "a", 7)})},
+        {"another copy deleted a, which I changed: mine stays", [](ListCopy& c) { c.erase("a"); },
+         [](ListCopy& c) { (*c.item("a"))["v"] = 8; }, json::array({named("a", "a", 8), named("b", "b", 2)})},
+        {"another copy changed b, which I deleted: theirs stays", [](ListCopy& c) { (*c.item("b"))["v"] = 9; },
+         [](ListCopy& c) { c.erase("b"); }, json::array({named("a", "a", 1), named("b", "b", 9)})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,16 +18,11 @@
 #include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 
+using TestSupport::repeated;
 using TestSupport::TempFolder;
 using TestSupport::writeBytes;
 
 namespace {
-
-std::string repeated(const std::string& piece, size_t times) {
-    std::string text;
-    for (size_t i = 0; i < times; ++i) text += piece;
-    return text;
-}
 
 TEST(RecordNames, ImportedNamesAreCutToTheLimitOnAWholeCharacter) {
     struct Case {

@@ -21,6 +21,13 @@ inline Palette namedPalette(std::string name, std::vector<Color> colors) {
     return palette;
 }
 
+// `piece` `times` times over: names of many-byte letters at a length limit.
+inline std::string repeated(const std::string& piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
 inline PaletteLibrary threePalettes() {
     PaletteLibrary library;
     for (const char* name : {"Amber", "Blues", "Coral"}) {

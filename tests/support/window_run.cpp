@@ -127,6 +127,13 @@ await_title() { await titled "$1" && window=$(xdotool search --name "$1" | head 
 # made the one that gets the keys, with its own frame log (OUT/NAME.log).
 has_window() { xdotool search --all --pid "$1" --name "Quorvel Mosaicor" >/dev/null 2>&1; }
 window_of() { await has_window "$1" && xdotool search --all --pid "$1" --name "Quorvel Mosaicor" | head -n 1; }
+start_copy() {
+    local name=$1 shown
+    shift
+    QUORVEL_FRAME_LOG="$OUT/$name.log" QUORVEL_I18N_LOG="$OUT/$name.texts" launch "$@"
+    eval "pid_$name=$pid"
+    await_frames 10 "$OUT/$name.log" && shown=$(window_of "$pid") && eval "window_$name=$shown"
+}
 use_copy() {
     xdotool windowraise "$2" && xdotool windowfocus --sync "$2" && window="$2" && log="$OUT/$1.log" &&
         await_frames 3 "$log"

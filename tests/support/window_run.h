@@ -65,6 +65,10 @@ ProgramRun runOnOwnDisplay(const std::string& program, const std::vector<std::st
 //   await_drawn S [LOG]        until a frame starts S seconds after the last one now
 //   await_title PATTERN        until a window's title matches; its id in $window
 //   window_of PID              until that process shows a window; prints its id
+//   start_copy NAME [ARG...]   a copy started with the frame log OUT/NAME.log
+//                              and the text log OUT/NAME.texts, until it has
+//                              drawn and shows its window: its process in
+//                              $pid_NAME, its window in $window_NAME
 //   use_copy NAME WINDOW       that window raised and given the keys, and
 //                              OUT/NAME.log in $log (two copies side by side)
 //   await COMMAND...           until the command succeeds

@@ -50,7 +50,20 @@ struct SharedList {
     const char* savedAs;                                   // the status line of B's save
     const char* deleted;
     const char* notDeleted;
+    // The file as a hand or an older version wrote it: these names, no ids.
+    std::function<std::string(const std::vector<std::string>& names)> withoutIds;
 };
+
+// The entries of those names, each holding `members` too, without ids.
+nlohmann::json entriesWithoutIds(const std::vector<std::string>& names, const nlohmann::json& members) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const std::string& name : names) {
+        nlohmann::json entry = members;
+        entry["name"] = name;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
 
 std::vector<std::string> fileNames(const std::string& path, const char* key) {
     nlohmann::json file = nlohmann::json::parse(TestSupport::readBytes(path), nullptr, false);
@@ -101,7 +114,10 @@ std::vector<SharedList> sharedLists() {
              PresetMenu::deletePreset(c.state.status, c.presets, indexNamed(presetNames(c), name));
          },
          presetNames, "Saved Both. Another copy of Quorvel saved Both too: this one is now Both (2).", "Deleted Both",
-         "Both (2) was not deleted: another copy of Quorvel changed it meanwhile."},
+         "Both (2) was not deleted: another copy of Quorvel changed it meanwhile.",
+         [](const std::vector<std::string>& names) {
+             return entriesWithoutIds(names, nlohmann::json{{"paletteIndex", -1}}).dump(2);
+         }},
         {"batch rules", AppPaths::batchRulesPath,
          [](Copy& c) { c.presets.loadBatchRules(AppPaths::batchRulesPath()); },
          [](Copy& c, const std::string& name, int variant) {
@@ -119,7 +135,10 @@ std::vector<SharedList> sharedLists() {
              BatchRulesPanelLogic::deleteRule(c.rulesPanel, c.state.status, c.presets, indexNamed(ruleNames(c), name));
          },
          ruleNames, "Saved rule Both. Another copy of Quorvel saved Both too: this one is now Both (2).",
-         "Deleted rule Both", "Rule Both (2) was not deleted: another copy of Quorvel changed it meanwhile."},
+         "Deleted rule Both", "Rule Both (2) was not deleted: another copy of Quorvel changed it meanwhile.",
+         [](const std::vector<std::string>& names) {
+             return entriesWithoutIds(names, nlohmann::json{{"enabled", true}}).dump(2);
+         }},
         {"user palettes", AppPaths::userPalettesPath,
          [](Copy& c) { c.library.loadUserPalettes(AppPaths::userPalettesPath()); },
          [](Copy& c, const std::string& name, int variant) {
@@ -135,7 +154,11 @@ std::vector<SharedList> sharedLists() {
                                                indexNamed(paletteNames(c), name));
          },
          paletteNames, "Saved Both. Another copy of Quorvel saved Both too: this one is now Both (2).", "Deleted Both",
-         "Both (2) was not deleted: another copy of Quorvel changed it meanwhile."},
+         "Both (2) was not deleted: another copy of Quorvel changed it meanwhile.",
+         [](const std::vector<std::string>& names) {
+             const nlohmann::json members = {{"colors", {"FF8000", "0080FF"}}};
+             return nlohmann::json{{"palettes", entriesWithoutIds(names, members)}}.dump(2);
+         }},
     };
 }
 
@@ -170,6 +193,44 @@ TEST(SharedListDeletes, TwoCopiesSaveOneNameAndEachDeleteSaysWhatItDid) {
         EXPECT_EQ(a.state.status.actionLabel, "");
         EXPECT_EQ(fileNames(path, key), std::vector<std::string>{"Both (2)"});
         EXPECT_EQ(list.names(a), std::vector<std::string>{"Both (2)"});
+        fs::remove(path);
+    }
+}
+
+// A file without ids (hand-written, or by an older version), read by both
+// copies. A's Delete of Alpha came back with B's next save, and B's Delete
+// of Breaks, untouched by anyone, said that another copy had changed it
+// after A had saved a change of its own: the ids the readers made did not
+// count as the file's. Both copies make the same ids, so neither happens.
+TEST(SharedListDeletes, TwoCopiesOnAFileWithoutIdsKeepEachOthersDeletes) {
+    for (const SharedList& list : sharedLists()) {
+        SCOPED_TRACE(list.name);
+        const std::string path = list.path();
+        const char* key = path == AppPaths::userPalettesPath() ? "palettes" : nullptr;
+        // Each Delete's status line names what it deleted as Both's does.
+        const auto deleted = [&](const std::string& name) {
+            std::string text = list.deleted;
+            return text.replace(text.rfind("Both"), 4, name);
+        };
+        TestSupport::writeBytes(path, list.withoutIds({"Alpha", "Breaks", "Gamma"}));
+        Copy a, b;
+        list.load(a);
+        list.load(b);
+
+        list.remove(a, "Alpha");
+        EXPECT_EQ(a.state.status.text, deleted("Alpha"));
+        list.add(b, "Delta", 1);
+        EXPECT_EQ(b.state.status.kind, StatusKind::Success);
+        EXPECT_EQ(indexNamed(fileNames(path, key), "Alpha"), -1) << "A's delete came back";
+        EXPECT_EQ(indexNamed(list.names(b), "Alpha"), -1);
+
+        list.change(a, "Gamma", 2);
+        list.remove(b, "Breaks");
+        EXPECT_EQ(b.state.status.text, deleted("Breaks"));
+        EXPECT_EQ(b.state.status.actionLabel, "Undo");
+        EXPECT_EQ(fileNames(path, key), list.names(b));
+        EXPECT_EQ(fileNames(path, key).size(), 2u);
+        EXPECT_EQ(indexNamed(fileNames(path, key), "Breaks"), -1);
         fs::remove(path);
     }
 }

@@ -16,6 +16,7 @@
 #include "io/safe_file.h"
 #include "palettes/palette_files.h"
 #include "palettes/palette_ops.h"
+#include "palettes/record_names.h"
 #include "platform/text.h"
 #include "tools/palettes/palette_library_panel.h"
 
@@ -41,10 +42,10 @@ void setField(std::array<char, N>& field, const std::string& text) {
 bool blankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // A new palette named "%s copy" with the source's colours and tags; no id,
-// author or file yet.
+// author or file yet. A source name at the length limit gives way to " copy".
 Palette namedCopy(const Palette& source) {
     Palette copy;
-    copy.name = formatText("%s copy", source.name.c_str());
+    copy.name = RecordNames::withSuffix(source.name, " copy");
     copy.colors = source.colors;
     copy.tags = source.tags;
     return copy;

@@ -15,6 +15,7 @@
 #include "persist/settings_merge.h"
 #include "support/external_tool.h"
 #include "support/failing_writes.h"
+#include "support/palette_fixtures.h"
 #include "support/temp_folder.h"
 #include "tools/palettes/palette_library_panel.h"
 
@@ -122,6 +123,47 @@ TEST(PaletteActions, DuplicateAndRenameKeepNamesUnique) {
     f.panel.dialogKind = PaletteDialogKind::None;
     PaletteActions::requestRename(f.panel, f.library, f.index("Amber"));
     EXPECT_EQ(f.panel.dialogKind, PaletteDialogKind::None);
+}
+
+// A palette named at the 256-byte limit (a name read from a file) was
+// duplicated as its name and " copy", 261 bytes, which the next start read
+// cut back to the original's name: two palettes under one name. The copy's
+// name, and a numbered one beside it, now keep the limit and stay apart.
+TEST(PaletteActions, DuplicatesOfANameAtTheLengthLimitKeepItAndStayApart) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string copy, secondCopy;
+    };
+    const Case cases[] = {
+        {"letters", std::string(256, 'x'), std::string(251, 'x') + " copy", std::string(251, 'x') + " (2)"},
+        {"three-byte letters", TestSupport::repeated("語", 85) + "a", TestSupport::repeated("語", 83) + " copy",
+         TestSupport::repeated("語", 83) + " co (2)"},
+        {"a short name", "Dusk", "Dusk copy", "Dusk copy (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PaletteActionsFixture f;
+        f.library.addPalette(TestSupport::namedPalette(c.name, {Color{1, 1, 1, 255}}));
+        ASSERT_EQ(f.library.palettes[size_t(f.index(c.name))].name, c.name);
+        const TextureEditRefs refs = textureEditRefs(f.state, f.undo);
+        ASSERT_GE(PaletteActions::duplicatePalette(f.panel, refs, f.library, f.index(c.name)), 0);
+        ASSERT_GE(PaletteActions::duplicatePalette(f.panel, refs, f.library, f.index(c.name)), 0);
+        const std::vector<std::string> expected = {c.name, c.copy, c.secondCopy};
+        for (const std::string& name : expected) {
+            EXPECT_LE(name.size(), 256u);
+            EXPECT_GE(f.index(name), 0) << name;
+        }
+        // The next start reads the same three names.
+        PaletteLibrary next;
+        ASSERT_EQ(next.loadUserPalettes(AppPaths::userPalettesPath()), "");
+        for (const std::string& name : expected) {
+            const int i = next.indexOfName(name);
+            ASSERT_GE(i, 0) << name;
+            EXPECT_EQ(next.palettes[size_t(i)].name, name);
+        }
+        EXPECT_EQ(next.palettes.size(), 4u);  // with Mine
+    }
 }
 
 // Undo of a delete used to add the palette back with a fresh id, so the
