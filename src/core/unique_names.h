@@ -63,19 +63,28 @@ public:
         for (const Item& item : items) taken_.insert(item.*member);
     }
 
-    // numberedName's result, now taken.
-    std::string takeName(const std::string& name) { return take(name, " (", ")"); }
+    // numberedName's result with the same `join`, now taken.
+    template <typename Join>
+    std::string takeName(const std::string& name, Join join) {
+        return take(name, [&](unsigned k) { return join(name, " (" + std::to_string(k) + ")"); });
+    }
+    std::string takeName(const std::string& name) {
+        return takeName(name, [](const std::string& base, const std::string& number) { return base + number; });
+    }
     // numberedId's result, now taken.
-    std::string takeId(const std::string& id) { return take(id, "-", ""); }
+    std::string takeId(const std::string& id) {
+        return take(id, [&](unsigned k) { return id + "-" + std::to_string(k); });
+    }
 
 private:
-    std::string take(const std::string& base, const char* before, const char* after) {
+    template <typename Candidate>
+    std::string take(const std::string& base, Candidate candidateFor) {
         if (taken_.insert(base).second) return base;
         // Numbers below the one reached are all taken: the set only grows.
         unsigned& k = reached_[base];
         if (k < 2) k = 2;
         for (;; ++k) {
-            std::string candidate = base + before + std::to_string(k) + after;
+            std::string candidate = candidateFor(k);
             if (taken_.insert(candidate).second) return candidate;
         }
     }

@@ -3,7 +3,7 @@
 
 #include "palettes/list_records.h"
 #include "palettes/preset_store.h"
-#include "core/unique_names.h"
+#include "palettes/record_names.h"
 #include "platform/trace_log.h"
 
 int PresetStore::addBatchRule(BatchRule rule) {
@@ -35,7 +35,7 @@ bool PresetStore::ruleNameUsed(const std::string& name) const {
 }
 
 std::string PresetStore::uniqueRuleName(const std::string& name) const {
-    return UniqueNames::numberedName(rules, &BatchRule::name, name);
+    return RecordNames::uniqueName(rules, &BatchRule::name, name);
 }
 
 std::string PresetStore::loadBatchRules(const std::string& path) {

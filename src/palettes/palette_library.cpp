@@ -4,7 +4,6 @@
 
 #include "io/file_types.h"
 #include "core/color_math.h"
-#include "core/unique_names.h"
 #include "palettes/record_names.h"
 #include "platform/trace_log.h"
 
@@ -38,10 +37,7 @@ bool blank(const std::string& name) { return name.find_first_not_of(" \t") == st
 }  // namespace
 
 std::string uniquePaletteName(const std::vector<Palette>& palettes, const std::string& name) {
-    const auto withinLimit = [](const std::string& base, const std::string& number) {
-        return RecordNames::withSuffix(base, number);
-    };
-    return UniqueNames::numberedName(palettes, &Palette::name, name, withinLimit);
+    return RecordNames::uniqueName(palettes, &Palette::name, name);
 }
 
 void PaletteLibrary::removeKind(bool user) {

@@ -74,7 +74,9 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates, int
             if (duplicates) ++*duplicates;
             return true;
         }
-        preset.name = names.takeName(preset.name);
+        preset.name = names.takeName(preset.name, [](const std::string& base, const std::string& number) {
+            return RecordNames::withSuffix(base, number);
+        });
         preset.id = ids.takeId(idSlug(preset));
         const uint64_t more = listEntryBytes(presetToJson(preset), "");
         if (presets.size() + imported.size() >= limits.maxEntries || bytes + more > limits.maxFileBytes) {
@@ -103,7 +105,7 @@ int PresetStore::importPresetsFile(const std::string& path, int* duplicates, int
 }
 
 std::string PresetStore::uniquePresetName(const std::string& name) const {
-    return UniqueNames::numberedName(presets, &Preset::name, name);
+    return RecordNames::uniqueName(presets, &Preset::name, name);
 }
 
 void PresetStore::applyPendingMerges() {

@@ -70,7 +70,8 @@ struct PresetStore {
     // Saves under a trimmed name, asking `onClash` when the name is taken.
     PresetSaveOutcome savePreset(const std::string& name, const ProcessingSettings& settings, const Palette* palette,
                    int paletteIndex, const NameClashCallback& onClash);
-    // The name, or "name (k)" with the first k from 2 that no preset has.
+    // The name, or "name (k)" with the first k from 2 that no preset has, the
+    // name cut so that the whole keeps within RecordNames::maxNameBytes.
     std::string uniquePresetName(const std::string& name) const;
     // Once per frame: adopts merged lists that a save left pending.
     void applyPendingMerges();
@@ -90,6 +91,7 @@ struct PresetStore {
     void updateBatchRule(int index, BatchRule rule);
     std::string loadBatchRules(const std::string& path);
     bool saveBatchRules(const std::string& path);
+    // As uniquePresetName, among the rules.
     std::string uniqueRuleName(const std::string& name) const;
     bool ruleNameUsed(const std::string& name) const;
 };

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/unique_names.h"
 
 namespace RecordNames {
 
@@ -24,6 +27,16 @@ std::string withinNameLimit(std::string_view name);
 // keeps within maxNameBytes. A longer one would read back cut to the name
 // it was made from.
 std::string withSuffix(std::string_view name, std::string_view suffix);
+
+// UniqueNames::numberedName with the number joined by withSuffix: a
+// numbered name stays within the limit, and apart from the name it was
+// made from when read back.
+template <typename Item>
+std::string uniqueName(const std::vector<Item>& items, std::string Item::*member, const std::string& name) {
+    return UniqueNames::numberedName(items, member, name, [](const std::string& base, const std::string& number) {
+        return withSuffix(base, number);
+    });
+}
 
 // The name of a record read from a list file or imported, as the lists and
 // messages show it: each line break or tab, with the spaces around it,

@@ -154,3 +154,88 @@ TEST(RecordNames, NamesReadFromEachListFileAreOnOneLineAndBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second record under a name at the limit was numbered past it: "Name (2)"
+// read back at the next start cut to the first one's name, two records of one
+// name. Each way a list numbers a name keeps the limit and the records apart.
+TEST(RecordNames, NumberedNamesAtTheLimitKeepItAndStayApart) {
+    const std::string atLimit = std::string(251, 'n') + "\xE8\xAA\x9E!!";  // 256 bytes, a letter across the cut
+    ASSERT_EQ(atLimit.size(), RecordNames::maxNameBytes);
+    struct ListKind {
+        const char* how;
+        std::function<std::vector<std::string>(const std::string& folder)> namesAfterTwoAndAReload;
+    };
+    const auto presetNames = [](const PresetStore& store) {
+        std::vector<std::string> names;
+        for (const Preset& preset : store.presets) names.push_back(preset.name);
+        return names;
+    };
+    const ListKind kinds[] = {
+        {"a preset saved under a taken name, kept both",
+         [&](const std::string& folder) {
+             PresetStore store;
+             for (int i = 0; i < 2; ++i)
+                 store.savePreset(atLimit, {}, nullptr, -1, [](const std::string&) { return NameClash::KeepBoth; });
+             EXPECT_TRUE(store.savePresets(folder + "/presets.json"));
+             store = PresetStore{};
+             EXPECT_EQ(store.loadPresets(folder + "/presets.json"), "");
+             return presetNames(store);
+         }},
+        {"presets imported under one name",
+         [&](const std::string& folder) {
+             nlohmann::json presets = nlohmann::json::array(
+                 {{{"name", atLimit}, {"paletteName", "Dusk"}}, {{"name", atLimit}, {"paletteName", "Dawn"}}});
+             writeBytes(folder + "/in.json", JsonText::write(presets));
+             PresetStore store;
+             EXPECT_EQ(store.importPresetsFile(folder + "/in.json", nullptr), 2);
+             EXPECT_TRUE(store.savePresets(folder + "/presets.json"));
+             store = PresetStore{};
+             EXPECT_EQ(store.loadPresets(folder + "/presets.json"), "");
+             return presetNames(store);
+         }},
+        {"batch rules added under one name",
+         [&](const std::string& folder) {
+             PresetStore store;
+             BatchRule rule;
+             rule.name = atLimit;
+             store.addBatchRule(rule);
+             store.addBatchRule(rule);
+             EXPECT_TRUE(store.saveBatchRules(folder + "/batch_rules.json"));
+             store = PresetStore{};
+             EXPECT_EQ(store.loadBatchRules(folder + "/batch_rules.json"), "");
+             std::vector<std::string> names;
+             for (const BatchRule& r : store.rules) names.push_back(r.name);
+             return names;
+         }},
+        {"palettes added under one name",
+         [&](const std::string& folder) {
+             PaletteLibrary library;
+             library.addPalette(TestSupport::namedPalette(atLimit, {Color{1, 2, 3, 255}}));
+             library.addPalette(TestSupport::namedPalette(atLimit, {Color{4, 5, 6, 255}}));
+             EXPECT_TRUE(library.save(folder + "/user_palettes.json"));
+             library = PaletteLibrary{};
+             EXPECT_EQ(library.loadUserPalettes(folder + "/user_palettes.json"), "");
+             std::vector<std::string> names;
+             for (const Palette& p : library.palettes)
+                 if (p.isUser) names.push_back(p.name);
+             return names;
+         }},
+    };
+    for (const ListKind& kind : kinds) {
+        SCOPED_TRACE(kind.how);
+        TempFolder temp;
+        const std::vector<std::string> names = kind.namesAfterTwoAndAReload(temp.path().string());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_NE(names[0], names[1]);
+        for (const std::string& name : names) {
+            EXPECT_LE(name.size(), RecordNames::maxNameBytes);
+            EXPECT_EQ(name.substr(0, 200), atLimit.substr(0, 200));
+        }
+        const std::string& numbered = names[0] == atLimit ? names[1] : names[0];
+        EXPECT_EQ(numbered.substr(numbered.size() - 4), " (2)");
+    }
+}
+
+}  // namespace
