@@ -99,6 +99,7 @@ DecodedPixels decode(const uint8_t* bytes, size_t size) {
     out.width = w;
     out.height = h;
     out.channels = channels;
+    if (!isGif(bytes, size) && TgaDecode::storedRightToLeft(bytes, size)) TgaDecode::mirrorRows(out);
     return out;
 }
 

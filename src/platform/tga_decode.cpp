@@ -34,6 +34,7 @@ struct Header {
     int height = 0;
     int pixelBits = 0;
     bool topDown = false;
+    bool rightToLeft = false;  // each row stored from its right end
 
     bool mapped() const { return type == ImageType::Mapped || type == ImageType::RunLengthMapped; }
     bool runLength() const { return uint8_t(type) >= 8; }
@@ -55,6 +56,7 @@ bool readHeader(const uint8_t* bytes, size_t size, Header& header) {
     header.height = int(read16(bytes + 14));
     header.pixelBits = bytes[16];
     header.topDown = (bytes[17] & 0x20) != 0;
+    header.rightToLeft = (bytes[17] & 0x10) != 0;
     switch (header.type) {
         case ImageType::Mapped:
         case ImageType::RunLengthMapped:
@@ -146,6 +148,21 @@ bool readSize(const uint8_t* bytes, size_t size, int& width, int& height) {
     return true;
 }
 
+bool storedRightToLeft(const uint8_t* bytes, size_t size) {
+    Header header;
+    return readHeader(bytes, size, header) && header.rightToLeft;
+}
+
+void mirrorRows(DecodedPixels& decoded) {
+    const size_t channels = size_t(decoded.channels);
+    for (int y = 0; y < decoded.height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(decoded.pixels) + size_t(y) * size_t(decoded.width) * channels;
+        for (int left = 0, right = decoded.width - 1; left < right; ++left, --right)
+            std::swap_ranges(row + size_t(left) * channels, row + size_t(left + 1) * channels,
+                             row + size_t(right) * channels);
+    }
+}
+
 bool isColourMapped(const uint8_t* bytes, size_t size) {
     return bytes && size >= 3 && bytes[1] == 1 &&
            (ImageType(bytes[2]) == ImageType::Mapped || ImageType(bytes[2]) == ImageType::RunLengthMapped);
@@ -163,13 +180,15 @@ DecodedPixels decode(const uint8_t* bytes, size_t size) {
     const size_t rowBytes = size_t(header.width) * size_t(channels);
     auto* pixels = static_cast<uint8_t*>(PixelMemory::allocatePixels(rowBytes * size_t(header.height)));
     if (!pixels) return refused(DecodeFailure::OutOfMemory);
-    // Stored rows run from the top or the bottom; each pixel comes once, in order.
+    // Stored rows run from the top or the bottom, each from its left or right
+    // end; each pixel comes once, in order.
     int x = 0, stored = 0;
     uint8_t* row = pixels + size_t(header.topDown ? 0 : header.height - 1) * rowBytes;
     const auto put = [&](uint32_t index) {
         // An index is the map's first index plus the entry's place in it.
         const uint32_t entry = index - header.firstIndex < header.mapEntries ? index - header.firstIndex : 0;
-        std::memcpy(row + size_t(x) * size_t(channels), map.entries.data() + entry * size_t(channels),
+        const int column = header.rightToLeft ? header.width - 1 - x : x;
+        std::memcpy(row + size_t(column) * size_t(channels), map.entries.data() + entry * size_t(channels),
                     size_t(channels));
         if (++x < header.width) return;
         x = 0;

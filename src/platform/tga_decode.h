@@ -1,7 +1,8 @@
 // TGA headers, and colour-mapped TGA files read by our own code: 8- or
 // 16-bit indices into a map of grey, 15-, 16-, 24- or 32-bit entries that
 // may start at any index, stored plain or run-length encoded, top-down or
-// bottom-up. True-colour and grey files go to stb_image (stb_decode.h).
+// bottom-up, each row from its left or right end. True-colour and grey files
+// go to stb_image (stb_decode.h).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,12 @@ constexpr size_t headerBytes = 18;
 // any other header. A TGA has no signature, so a caller asks only of a file
 // named as one.
 bool readSize(const uint8_t* bytes, size_t size, int& width, int& height);
+
+// Whether the header is one the readers take and stores each row from its
+// right end, which stb_image does not turn round.
+bool storedRightToLeft(const uint8_t* bytes, size_t size);
+// Each row of the pixels turned end for end.
+void mirrorRows(DecodedPixels& decoded);
 
 // Whether the header names a colour-mapped image, the kind decode reads.
 bool isColourMapped(const uint8_t* bytes, size_t size);

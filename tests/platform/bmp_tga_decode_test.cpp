@@ -297,8 +297,10 @@ Color runsAt(int x, int y) { return pictureAt(x / 4 * 4 + (x % 4 == 3), y); }
 
 uint8_t greyAt(int x, int y) { return pictureAt(x, y).g; }
 
-Stored trueColourTga(const char* name, uint8_t imageType, uint8_t bits, bool topDown, std::string id = {}) {
-    const TestTga::Layout layout{imageType, bits, topDown, {}, 24, id};
+Stored trueColourTga(const char* name, uint8_t imageType, uint8_t bits, bool topDown, std::string id = {},
+                     bool rightToLeft = false) {
+    TestTga::Layout layout{imageType, bits, topDown, {}, 24, id};
+    layout.rightToLeft = rightToLeft;
     const auto shown = [bits](int x, int y) {
         Color c = runsAt(x, y);
         if (bits == 32) c.a = uint8_t(x / 4 * 60 + y);
@@ -329,6 +331,7 @@ struct MapStyle {
     uint16_t firstIndex = 0;
     bool footer = false;
     uint8_t indexBits = 8;
+    bool rightToLeft = false;
 };
 
 // A channel of 8 bits as a 15- or 16-bit map entry stores it and readers
@@ -342,6 +345,7 @@ Stored mappedTga(const char* name, const MapStyle& style) {
     TestTga::Layout layout{uint8_t(style.imageType), style.indexBits, style.topDown, map, style.mapBits, {}};
     layout.firstIndex = style.firstIndex;
     layout.footer = style.footer;
+    layout.rightToLeft = style.rightToLeft;
     const auto entry = [](int x, int y) { return indexAt(200, x / 3, y); };
     const auto shown = [map, bits = style.mapBits, entry](int x, int y) {
         const Color c = map[entry(x, y)];
@@ -370,6 +374,11 @@ TEST(StoredTgas, EveryLayoutReadsAsThePictureItStores) {
         mappedTga("mapped_bottom_up", {}),
         mappedTga("mapped_alpha_top_down", {.mapBits = 32, .topDown = true}),
         mappedTga("rle_mapped_bottom_up", {.imageType = 9}),
+        // Rows stored from their right end read mirrored back.
+        trueColourTga("rgb_right_to_left", 2, 24, false, {}, true),
+        trueColourTga("rle_rgba_top_down_right_to_left", 10, 32, true, {}, true),
+        mappedTga("mapped_right_to_left", {.rightToLeft = true}),
+        mappedTga("rle_mapped_top_down_right_to_left", {.imageType = 9, .topDown = true, .rightToLeft = true}),
     };
     expectEachReadsAsItsPicture(files, ".tga");
 }

@@ -1,7 +1,8 @@
 // TGA files built by hand, from the file format alone: true-colour, grey or
 // colour-mapped (grey, 15-, 16-, 24- or 32-bit map entries, the map starting at
 // any index), stored plain or run-length encoded, from the top or the
-// bottom row, with or without the version 2 footer.
+// bottom row, each row from its left or right end, with or without the
+// version 2 footer.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct Layout {
     std::string id;           // the image ID field
     uint16_t firstIndex = 0;  // the index of the map's first entry
     bool footer = false;      // the version 2 footer, without extension or developer areas
+    bool rightToLeft = false;  // each row stored from its right end
 };
 
 // A map entry of 15 or 16 bits: 5 bits a channel, red highest; the top bit
@@ -46,7 +48,7 @@ inline std::vector<uint8_t> file(const Layout& layout, int width, int height,
     put16(0), put16(0), put16(uint32_t(width)), put16(uint32_t(height));
     bytes.push_back(layout.bitsPerPixel);
     const uint8_t alphaBits = layout.bitsPerPixel == 32 || (layout.bitsPerPixel == 16 && !mapped) ? 8 : 0;
-    bytes.push_back(uint8_t(alphaBits | (layout.topDown ? 0x20 : 0)));
+    bytes.push_back(uint8_t(alphaBits | (layout.topDown ? 0x20 : 0) | (layout.rightToLeft ? 0x10 : 0)));
     bytes.insert(bytes.end(), layout.id.begin(), layout.id.end());
     if (mapped)
         for (const Color& c : layout.map) {
@@ -64,7 +66,8 @@ inline std::vector<uint8_t> file(const Layout& layout, int width, int height,
 
     std::vector<uint32_t> values;
     for (int row = 0; row < height; ++row)
-        for (int x = 0; x < width; ++x) values.push_back(value(x, layout.topDown ? row : height - 1 - row));
+        for (int i = 0; i < width; ++i)
+            values.push_back(value(layout.rightToLeft ? width - 1 - i : i, layout.topDown ? row : height - 1 - row));
     const auto putValue = [&](uint32_t v) {
         for (int b = 0; b < layout.bitsPerPixel / 8; ++b) bytes.push_back(uint8_t(v >> (8 * b)));
     };
