@@ -34,8 +34,8 @@ struct AnimationExportResult {
 };
 
 // Writes whole files, each under its name (FileBytes::path), as one: after a
-// failure none of them has changed. True when it did, else why not; a file
-// after the first that failed is named in the result.
+// failure none of them has changed. True when it did, else why not; the
+// failure of any file but the first names that file.
 using AnimationFileWriter = std::function<WriteResult(const std::vector<FileBytes>& files)>;
 // Gets the frames done; false cancels. May be empty.
 using AnimationExportProgress = std::function<bool(int framesDone)>;
