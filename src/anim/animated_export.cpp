@@ -33,8 +33,8 @@ AnimationExportResult canceled(int filesWritten) {
     return result;
 }
 
-WriteResult write(const AnimationFileWriter& writer, const std::string& name, const std::vector<uint8_t>& bytes) {
-    return writer ? writer(name, bytes) : writeNotTried;
+WriteResult write(const AnimationFileWriter& writer, const std::vector<FileBytes>& files) {
+    return writer ? writer(files) : writeNotTried;
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ AnimationExportResult exportAnimationFile(const AnimationExportJob& job, const A
     if (bytes.empty())
         return failed(gif ? tr("The GIF could not be encoded. Lower the export scale.")
                           : tr("The APNG could not be encoded. Lower the export scale."));
-    if (const WriteResult written = write(writer, job.fileName, bytes); !written)
+    if (const WriteResult written = write(writer, {{job.fileName, bytes.data(), bytes.size()}}); !written)
         return failed(writeFailureText(written, "The file could not be written. Check the folder."));
     AnimationExportResult result;
     result.filesWritten = 1;
@@ -113,7 +113,8 @@ AnimationExportResult exportFrameSequence(const AnimationExportJob& job, const A
         }
         const std::vector<uint8_t> bytes = encodePngRgba(*frame);
         if (bytes.empty()) return failed(tr("A frame could not be encoded."), written);
-        if (const WriteResult result = write(writer, frameFileName(job.fileName, i, count), bytes); !result)
+        if (const WriteResult result = write(writer, {{frameFileName(job.fileName, i, count), bytes.data(), bytes.size()}});
+            !result)
             return failed(writeFailureText(result, "A file could not be written. Check the folder."), written);
         ++written;
         if (progress && !progress(i + 1)) return canceled(written);
@@ -150,12 +151,12 @@ AnimationExportResult exportSpriteSheet(const AnimationExportJob& job, const Ani
     const std::string imageName = Atlas::atlasImagePath(job.fileName);
     const std::string json =
         writeSheetJson(job, int(cellWidth), int(cellHeight), int(sheetWidth), int(sheetHeight), imageName);
-    if (const WriteResult written = write(writer, imageName, png); !written)
-        return failed(writeFailureText(written, "The sheet could not be written. Check the folder."));
-    if (const WriteResult written =
-            write(writer, pathStemUtf8(imageName) + ".json", std::vector<uint8_t>(json.begin(), json.end()));
+    // As one pair: a JSON that fails leaves the earlier sheet, not a new one
+    // beside a JSON that describes the earlier.
+    if (const WriteResult written = write(
+            writer, {{imageName, png.data(), png.size()}, {pathStemUtf8(imageName) + ".json", json.data(), json.size()}});
         !written)
-        return failed(writeFailureText(written, "The sheet could not be written. Check the folder."), 1);
+        return failed(writeFailureText(written, "The sheet could not be written. Check the folder."));
     AnimationExportResult result;
     result.filesWritten = 2;
     if (progress) progress(count);

@@ -1,8 +1,8 @@
 // Writing a finished list of frames as an animated GIF, an APNG, a sprite
 // sheet with its JSON, or numbered PNG files. Files are handed to a writer
-// so the caller decides where they land; runs on a background task and stops
-// when the progress callback says so. Files written before a failure or a
-// cancel stay.
+// so the caller decides where they land, the sheet and its JSON as one pair;
+// runs on a background task and stops when the progress callback says so.
+// Files written before a failure or a cancel stay.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,10 @@ struct AnimationExportResult {
     bool canceled = false;
 };
 
-// Writes one whole file under a name; true when it did, else why not.
-using AnimationFileWriter = std::function<WriteResult(const std::string& name, const std::vector<uint8_t>& bytes)>;
+// Writes whole files, each under its name (FileBytes::path), as one: after a
+// failure none of them has changed. True when it did, else why not; the
+// failure of any file but the first names that file.
+using AnimationFileWriter = std::function<WriteResult(const std::vector<FileBytes>& files)>;
 // Gets the frames done; false cancels. May be empty.
 using AnimationExportProgress = std::function<bool(int framesDone)>;
 

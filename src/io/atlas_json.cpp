@@ -78,10 +78,8 @@ WriteResult writeAtlasJson(const std::string& pngPath, const SpriteAtlas& atlas)
 WriteResult writeAtlasFiles(const std::string& pngPath, const std::vector<uint8_t>& png, const SpriteAtlas& atlas) {
     const std::string json = atlasJsonText(pngPath, atlas);
     // The JSON last: it names the sheet and says where each image lies.
-    WriteResult written = writeFileSetAtomic(
+    return writeFileWithSideFiles(
         {{pngPath, png.data(), png.size()}, {atlasJsonPath(pngPath), json.data(), json.size()}});
-    if (written.file == pngPath) written.file.clear();
-    return written;
 }
 
 }  // namespace Atlas

@@ -440,6 +440,12 @@ WriteResult writeFileSetAtomic(const std::vector<FileBytes>& files) {
     }
 }
 
+WriteResult writeFileWithSideFiles(const std::vector<FileBytes>& files) {
+    WriteResult written = writeFileSetAtomic(files);
+    if (!files.empty() && written.file == files.front().path) written.file.clear();
+    return written;
+}
+
 WriteResult writeNewFileAtomic(const fs::path& target, const std::vector<uint8_t>& bytes) {
     if (target.empty()) return writeNotTried;
     try {

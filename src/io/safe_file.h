@@ -110,6 +110,11 @@ struct FileBytes {
 // the others last. Does not create missing folders.
 WriteResult writeFileSetAtomic(const std::vector<FileBytes>& files);
 
+// writeFileSetAtomic for a file and the side files that describe it, the
+// file first: a side file's failure names it, the first file's own names no
+// file, since the caller's message is about that one.
+WriteResult writeFileWithSideFiles(const std::vector<FileBytes>& files);
+
 // As writeFileAtomic, for a file that must not exist yet: the rename never
 // replaces anything, and fails when something took the name meanwhile.
 WriteResult writeNewFileAtomic(const std::filesystem::path& target, const std::vector<uint8_t>& bytes);

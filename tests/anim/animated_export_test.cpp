@@ -25,17 +25,27 @@ struct Frames {
     }
 };
 
-// Collects what the export writes; names listed in `refuse` fail for `cause`.
+// Collects what the export writes, each write's files as one: a write that
+// holds a name listed in `refuse` fails for `cause` and keeps none of them.
 struct Disk {
     std::map<std::string, std::vector<uint8_t>> files;
-    std::vector<std::string> order;
+    std::vector<std::string> order;  // every name handed over
+    int writes = 0;
     std::vector<std::string> refuse;
     WriteFailure cause = WriteFailure::Other;
     AnimationFileWriter writer() {
-        return [this](const std::string& name, const std::vector<uint8_t>& bytes) {
-            order.push_back(name);
-            if (std::find(refuse.begin(), refuse.end(), name) != refuse.end()) return WriteResult{cause};
-            files[name] = bytes;
+        return [this](const std::vector<FileBytes>& given) {
+            ++writes;
+            bool refused = false;
+            for (const FileBytes& file : given) {
+                order.push_back(file.path);
+                refused = refused || std::find(refuse.begin(), refuse.end(), file.path) != refuse.end();
+            }
+            if (refused) return WriteResult{cause};
+            for (const FileBytes& file : given) {
+                const uint8_t* bytes = static_cast<const uint8_t*>(file.bytes);
+                files[file.path].assign(bytes, bytes + file.count);
+            }
             return WriteResult{};
         };
     }
@@ -168,6 +178,7 @@ TEST(AnimatedExport, SheetColumnsAndRows) {
         ASSERT_TRUE(result.error.empty()) << result.error;
         EXPECT_EQ(result.filesWritten, 2);
         EXPECT_EQ(disk.order, (std::vector<std::string>{"sheet.png", "sheet.json"}));
+        EXPECT_EQ(disk.writes, 1) << "the sheet and its JSON as one pair";
         const TestSupport::DecodedPng png = TestSupport::decodePng(disk.files["sheet.png"]);
         ASSERT_TRUE(png.ok);
         EXPECT_EQ(int(png.width), c.sheetW) << c.columns;
@@ -217,14 +228,20 @@ TEST(AnimatedExport, SheetImageAndJsonNeverShareAName) {
     EXPECT_EQ(nlohmann::json::parse(disk.files["sheet.json"])["meta"]["image"], "sheet.png");
 }
 
-TEST(AnimatedExport, SheetJsonIsNotWrittenWhenThePngFails) {
+// The sheet and its JSON go to the writer as one pair, so a failure of
+// either writes neither: the sheet used to be written before its JSON failed.
+TEST(AnimatedExport, SheetAndJsonAreWrittenTogetherOrNotAtAll) {
     Frames frames(2, 2, 2);
-    Disk disk;
-    disk.refuse = {"s.png"};
-    const AnimationExportResult result =
-        exportAnimation(jobOf(AnimationExportKind::SpriteSheet, frames, "s.png"), disk.writer(), {});
-    EXPECT_EQ(result.error, "The sheet could not be written. Check the folder.");
-    EXPECT_EQ(disk.order, std::vector<std::string>{"s.png"});
+    for (const char* refused : {"s.png", "s.json"}) {
+        Disk disk;
+        disk.refuse = {refused};
+        const AnimationExportResult result =
+            exportAnimation(jobOf(AnimationExportKind::SpriteSheet, frames, "s.png"), disk.writer(), {});
+        EXPECT_EQ(result.error, "The sheet could not be written. Check the folder.") << refused;
+        EXPECT_EQ(result.filesWritten, 0) << refused;
+        EXPECT_EQ(disk.writes, 1) << refused;
+        EXPECT_TRUE(disk.files.empty()) << refused;
+    }
 
     Disk cancelled;
     const AnimationExportResult stop =

@@ -91,8 +91,10 @@ void launchExportJob(ExportRefs exports, const GifExportLaunch& launch) {
         exports, formatText("Exporting %s", launch.job.fileName.c_str()), count,
         [launch](BackgroundExport::Progress& progress) {
             const std::string folder = folderOfPath(launch.path);
-            const AnimationFileWriter writer = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-                return writeFileAtomic(joinFolder(folder, name), bytes);
+            const AnimationFileWriter writer = [&](const std::vector<FileBytes>& files) {
+                std::vector<FileBytes> placed = files;
+                for (FileBytes& file : placed) file.path = joinFolder(folder, file.path);
+                return writeFileWithSideFiles(placed);
             };
             const AnimationExportProgress onProgress = [&](int done) {
                 progress.done.store(done);

@@ -326,8 +326,11 @@ BackgroundExport::Outcome writeFiles(BackgroundExport::Progress& progress, const
     const std::vector<uint8_t> png = encodePngRgba(image);
     if (progress.cancel.load()) return outcome;
     const std::string jsonPath = Atlas::atlasJsonPath(outputPath);
-    WriteResult written = png.empty() || jsonPath == outputPath ? writeNotTried : writeFileAtomic(outputPath, png);
-    if (written) written = writeFileAtomic(jsonPath, jsonText.data(), jsonText.size());
+    // The sheet and its JSON change as a pair: a failure leaves the earlier pair.
+    const WriteResult written =
+        png.empty() || jsonPath == outputPath
+            ? writeNotTried
+            : writeFileWithSideFiles({{outputPath, png.data(), png.size()}, {jsonPath, jsonText.data(), jsonText.size()}});
     if (written) outcome.written = 1;
     else outcome.error = writeFailureText(written, "The direction sheet could not be written.");
     progress.done.fetch_add(1);

@@ -94,8 +94,9 @@ void poll(ModelViewPanel& view, Document& document, const RetroPreviewSettings& 
 // 3D view pose its model again.
 void clearJob(ModelViewPanel& view, DirectionSheetJob& job);
 
-// The export task: encodes and writes the PNG, then the JSON beside it
-// (never on the PNG's path).
+// The export task: encodes the PNG and writes it with the JSON beside it
+// (never on the PNG's path) as one pair: after a failure both are as they
+// were.
 BackgroundExport::Outcome writeFiles(BackgroundExport::Progress& progress, const std::vector<uint8_t>& sheet,
                                      int width, int height, const std::string& outputPath,
                                      const std::string& jsonText);

@@ -59,8 +59,8 @@ WriteResult writeSheet(const Document& document, const ExportOptions& exportOpti
     std::vector<std::vector<uint8_t>>().swap(frames);
     if (!atlas.sheet.image.data) return writeNotTried;
     const std::vector<uint8_t> png = encodePngRgba(atlas.sheet.image);
-    WriteResult written = png.empty() ? writeNotTried : writeFileAtomic(path, png);
-    if (written) written = Atlas::writeAtlasJson(path, atlas);
+    // The sheet and its JSON change as a pair: a failure leaves the earlier pair.
+    WriteResult written = png.empty() ? writeNotTried : Atlas::writeAtlasFiles(path, png, atlas);
     if (written)
         written = EngineImport::writeEngineSidecar(path, exportOptions.profile, EngineImport::TextureKind::SpriteSheet);
     return written;

@@ -68,7 +68,8 @@ using FrameRenderer = std::function<std::vector<std::vector<uint8_t>>(int width,
 
 // The job body: checks the plan the job actually uses against the limits
 // (a warning and nothing rendered when it fails), renders, encodes and
-// writes `path` (for the sheet also its JSON and engine file), and reports
+// writes `path` (for the sheet also its JSON, the two as one pair, and then
+// its engine file), and reports
 // on the status line. The sheet is named after the document's file and gets
 // the engine file of the export options' profile. True when everything was
 // written.

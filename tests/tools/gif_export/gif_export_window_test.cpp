@@ -14,10 +14,14 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/settings/languages.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "support/batch_fixtures.h"
 #include "support/external_tool.h"
+#include "support/failing_writes.h"
 #include "support/gif_bytes.h"
 #include "support/texture_layouts.h"
 #include "tools/tool_windows.h"
@@ -209,14 +213,40 @@ TEST_F(GifExportWindow, AGifPlaysItsProcessedFramesAndExportsThemAsGifAndSheet) 
         EXPECT_NE(loops.find("Iterations: 0"), std::string::npos) << loops;
     }
 
-    // Export Sheet...: the PNG and its JSON.
+    // Export Sheet... over an earlier sheet and its JSON, with no room for
+    // the new JSON: the earlier pair stays as it was (the new sheet used to
+    // replace the earlier one beside the JSON that describes the earlier).
     answer = (temp / "out" / "walk_sheet.png").string();
+    const std::filesystem::path json = temp / "out" / "walk_sheet.json";
+    TestSupport::writeSamplePng(answer, 12, 4);
+    TestSupport::writeBytes(json, "{\"meta\": {\"image\": \"walk_sheet.png\"}}");
+    const std::string earlierSheet = TestSupport::readBytes(answer);
+    const std::string earlierJson = TestSupport::readBytes(json);
+    {
+        const TestSupport::FailingWrites fullDisk(SafeFileFaults::Step::Write, "walk_sheet.json");
+        ASSERT_TRUE(hoverPaneButton("Export Sheet..."));
+        click();
+        ASSERT_TRUE(frameUntil([&] {
+            return !app.state.exportJob && !tools.gifExport.exportWaiting && app.state.status.kind == StatusKind::Error;
+        })) << app.state.status.text;
+    }
+    EXPECT_EQ(app.state.status.text, "walk_sheet.json could not be written: the disk is full.");
+    EXPECT_TRUE(TestSupport::readBytes(answer) == earlierSheet) << "the earlier sheet";
+    EXPECT_EQ(TestSupport::readBytes(json), earlierJson);
+    picture("sheet-refused");
+
+    // Again with room: the PNG and its JSON, both new.
     ASSERT_TRUE(hoverPaneButton("Export Sheet..."));
     click();
-    ASSERT_TRUE(frameUntil([&] { return exportDone(answer); })) << app.state.status.text;
-    EXPECT_TRUE(std::filesystem::exists(temp / "out" / "walk_sheet.json"));
+    ASSERT_TRUE(frameUntil([&] { return !app.state.exportJob && !tools.gifExport.exportWaiting &&
+                                        app.state.status.kind == StatusKind::Success; }))
+        << app.state.status.text;
+    EXPECT_EQ(app.state.status.text, "Saved walk_sheet.png");
     const TestSupport::DecodedPng sheet = TestSupport::readPngFile(answer);
     EXPECT_TRUE(sheet.ok) << sheet.error;
+    const nlohmann::json description = nlohmann::json::parse(TestSupport::readBytes(json));
+    EXPECT_EQ(description["meta"]["size"]["w"], sheet.width);
+    EXPECT_EQ(description["frames"].size(), 3u);
     picture("exported");
 }
 
