@@ -9,6 +9,7 @@
 
 #include "io/file_types.h"
 #include "io/safe_file.h"
+#include "models/gltf_document.h"
 #include "models/model_paths.h"
 #include "models/obj_material_maps.h"
 #include "platform/text.h"
@@ -21,23 +22,38 @@ namespace {
 
 constexpr int maxObjLinesScanned = 1000;
 
-// True when the reference, joined to the folder, names nothing we can see
-// inside the folder.
-bool referenceMissing(const std::string& folder, const std::string& reference) {
-    if (!Models::staysInsideFolder(reference)) return true;
-    const fs::path joined = pathFromUtf8(folder) / pathFromUtf8(reference);
+// What the loaders need of a file they are given: a regular file that
+// opens for reading (a folder or a dangling link of the name is not).
+bool loaderCanRead(const std::string& path) {
+    const fs::path file = pathFromUtf8(path);
     std::error_code error;
-    const fs::file_status status = fs::status(joined, error);
-    return error || !fs::exists(status) || Models::confineToModelFolder(folder, pathToUtf8(joined)).empty();
+    if (!fs::is_regular_file(file, error)) return false;
+    const std::ifstream in(file, std::ios::binary);
+    return in.is_open();
 }
 
-// Where the OBJ loader finds a file the model names (as written, backslashes
+// True when the glTF loader reads no file for `place` (relative to the
+// folder): it leaves the folder, by its name or its real path, or names
+// nothing the loader can read.
+bool gltfReadsNothing(const std::string& folder, const std::string& place) {
+    const std::string path = Models::resolveModelPath(folder, place);
+    return path.empty() || !loaderCanRead(path);
+}
+
+// Where the glTF loader looks for what `uri` names, relative to the model's
+// folder: a buffer's uri percent-decoded, an image's as written.
+std::string gltfPlace(CompanionKind kind, const std::string& uri) {
+    return kind == CompanionKind::ModelData ? Gltf::bufferFileReference(uri) : uri;
+}
+
+// Where the OBJ loader reads a file the model names (as written, backslashes
 // counted as separators, else by name in the texture folders); "" when it
-// finds none. A folder that cannot be listed is a reading problem, which
-// counts as nothing missing.
-std::string objFileFound(const std::string& folder, const std::string& reference, bool& unreadable) {
+// finds none or what it finds is not a file it can read. A folder that
+// cannot be listed is a reading problem, which counts as nothing missing.
+std::string objFileRead(const std::string& folder, const std::string& reference, bool& unreadable) {
     try {
-        return Models::findTextureFile(folder, reference);
+        std::string found = Models::findTextureFile(folder, reference);
+        return loaderCanRead(found) ? found : std::string();
     } catch (const std::exception&) {
         unreadable = true;
         return std::string();
@@ -91,15 +107,15 @@ std::string mtlKeywordValue(const std::string& line, const std::string& keyword)
     return trimmed(line.substr(keyword.size()));
 }
 
-std::string firstMissingUri(const nlohmann::json& entries, const std::string& modelFolder) {
+std::string firstMissingUri(const nlohmann::json& entries, const std::string& modelFolder, CompanionKind kind) {
     if (!entries.is_array()) return std::string();
     for (const nlohmann::json& entry : entries) {
         if (!entry.is_object()) continue;
         auto uri = entry.find("uri");
         if (uri == entry.end() || !uri->is_string()) continue;
         const std::string& text = uri->get_ref<const std::string&>();
-        if (text.compare(0, 5, "data:") == 0) continue;
-        if (referenceMissing(modelFolder, text)) return text;
+        if (Gltf::startsWithDataPrefix(text)) continue;
+        if (gltfReadsNothing(modelFolder, gltfPlace(kind, text))) return text;
     }
     return std::string();
 }
@@ -111,10 +127,11 @@ std::string firstMissingGltfCompanion(const std::string& gltfPath) {
     if (!root.is_object()) return std::string();
     const std::string folder = Models::modelDirectory(gltfPath);
     if (auto buffers = root.find("buffers"); buffers != root.end()) {
-        std::string missing = firstMissingUri(*buffers, folder);
+        std::string missing = firstMissingUri(*buffers, folder, CompanionKind::ModelData);
         if (!missing.empty()) return missing;
     }
-    if (auto images = root.find("images"); images != root.end()) return firstMissingUri(*images, folder);
+    if (auto images = root.find("images"); images != root.end())
+        return firstMissingUri(*images, folder, CompanionKind::Image);
     return std::string();
 }
 
@@ -127,7 +144,7 @@ std::string firstMissingObjCompanion(const std::string& objPath) {
     // The notice follows the loader: what it finds is not missing, and the
     // reference is reported as the model writes it.
     bool unreadable = false;
-    const std::string libraryPath = objFileFound(folder, library, unreadable);
+    const std::string libraryPath = objFileRead(folder, library, unreadable);
     if (libraryPath.empty()) return unreadable ? std::string() : library;
     std::ifstream mtl(pathFromUtf8(libraryPath), std::ios::binary);
     std::string mtlLine;
@@ -136,7 +153,7 @@ std::string firstMissingObjCompanion(const std::string& objPath) {
         const std::string value = mtlKeywordValue(start == std::string::npos ? "" : mtlLine.substr(start), "map_Kd");
         const std::string name = ObjMaterialMaps::mtlTextureFileName(value);
         if (name.empty()) continue;
-        if (!objFileFound(folder, name, unreadable).empty()) continue;
+        if (!objFileRead(folder, name, unreadable).empty()) continue;
         return unreadable ? std::string() : value;
     }
     return std::string();
@@ -179,7 +196,7 @@ CompanionKind companionKind(const std::string& modelPath, const std::string& ref
 }
 
 std::string placedReference(const std::string& modelPath, const std::string& reference) {
-    if (lowerExtension(modelPath) != ".obj") return reference;
+    if (lowerExtension(modelPath) != ".obj") return gltfPlace(companionKind(modelPath, reference), reference);
     std::string placed = companionKind(modelPath, reference) == CompanionKind::Image
                              ? ObjMaterialMaps::mtlTextureFileName(reference)
                              : reference;
@@ -196,7 +213,7 @@ CopyOutcome copyTextureBesideModel(const std::string& modelPath, const std::stri
     const std::vector<fs::path> missing = missingFolders(target.parent_path());
     const fs::path existing = missing.empty() ? target.parent_path() : missing.back().parent_path();
     // A folder on the way may be a link that leads out of the model's folder.
-    if (!Models::staysInsideFolder(reference) || placed.empty() ||
+    if (!Models::staysInsideFolder(reference) || !Models::staysInsideFolder(placed) ||
         Models::realPathInsideFolder(folder, pathToUtf8(existing)).empty()) {
         outcome.message = formatText("%s names a place outside the model's folder, so nothing was copied.", reference.c_str());
         return outcome;

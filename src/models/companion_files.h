@@ -12,17 +12,27 @@
 
 namespace Companions {
 
+// What a model keeps in a companion file.
+enum class CompanionKind : uint8_t {
+    ModelData,  // an OBJ's material library, a glTF's buffer
+    Image,      // a texture
+};
+
 // The first missing companion as the model writes it, or "" (also for GLB,
-// other formats and any reading problem). A glTF reference that leaves the
-// model's folder counts as missing without being looked at.
+// other formats and any reading problem). A file counts as there when the
+// model's loader reads it where it looks: a regular file that opens, inside
+// the model's folder; anything else of that name (a folder) is missing.
 std::string missingCompanionFile(const std::string& modelPath);
 
 std::string firstMissingGltfCompanion(const std::string& gltfPath);
-std::string firstMissingUri(const nlohmann::json& entries, const std::string& modelFolder);
+// `entries` are the glTF's buffers (ModelData), whose uris the loader reads
+// percent-decoded, or its images, whose uris it reads as written. A place
+// that leaves the model's folder counts as missing without being looked at.
+std::string firstMissingUri(const nlohmann::json& entries, const std::string& modelFolder, CompanionKind kind);
 // Scans at most the first 1000 lines for "mtllib", then that library's
 // "map_Kd" lines. A file counts as there when the OBJ loader finds it (a
-// name written on Windows, ".\\wood.jpg", included); a missing one is
-// reported as written.
+// name written on Windows, ".\\wood.jpg", included) and can read it; a
+// missing one is reported as written.
 std::string firstMissingObjCompanion(const std::string& objPath);
 // The trimmed rest of a line that starts with `keyword` (exact, first
 // column) followed by white space; "" otherwise.
@@ -39,12 +49,6 @@ struct MissingCompanionCache {
 const std::string& cachedMissingCompanionFile(MissingCompanionCache& cache, uint64_t generation,
                                               const std::string& currentFilePath, bool modelLoaded);
 
-// What a model keeps in a companion file.
-enum class CompanionKind : uint8_t {
-    ModelData,  // an OBJ's material library, a glTF's buffer
-    Image,      // a texture
-};
-
 // The kind of the file `reference` (as the model writes it) names: model
 // data when it is the OBJ's first "mtllib" or the uri of one of the glTF's
 // buffers, an image otherwise.
@@ -52,7 +56,8 @@ CompanionKind companionKind(const std::string& modelPath, const std::string& ref
 
 // Where the loader looks for the file `reference` names, relative to the
 // model's folder: an OBJ's backslashes read as separators (files written on
-// Windows) and the options in front of its texture's name left out.
+// Windows) and the options in front of its texture's name left out; a glTF
+// buffer's uri percent-decoded ("" for a web address, never read).
 std::string placedReference(const std::string& modelPath, const std::string& reference);
 
 struct CopyOutcome {

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include "io/safe_file.h"
 #include "models/model_paths.h"
@@ -449,7 +450,9 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     out.clear();
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    struct stat status {};
+    bool ok = ::fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+    ok = ok && std::fseek(file, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(file) : -1;
     ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
@@ -508,6 +511,10 @@ std::string percentDecode(const std::string& uri) {
     return out;
 }
 
+std::string bufferFileReference(const std::string& uri) {
+    return uri.find("://") != std::string::npos ? std::string() : percentDecode(uri);
+}
+
 bool loadBuffers(Document& document, const std::string& modelPath) {
     if (!document.buffers.empty() && !document.buffers[0].hasUri && document.hasBinChunk) {
         Buffer& first = document.buffers[0];
@@ -526,8 +533,9 @@ bool loadBuffers(Document& document, const std::string& modelPath) {
             if (!decodeBase64(uri.data() + comma + 1, uri.size() - comma - 1, size_t(buffer.byteLength), buffer.owned))
                 return false;
         } else {
-            if (uri.find("://") != std::string::npos) return false;
-            const std::string path = Models::resolveModelPath(folder, percentDecode(uri));
+            const std::string reference = bufferFileReference(uri);
+            if (reference.empty()) return false;
+            const std::string path = Models::resolveModelPath(folder, reference);
             if (path.empty()) return false;
             if (!readWholeFile(path, buffer.owned)) return false;
             if (buffer.byteLength != 0 && buffer.owned.size() < buffer.byteLength) {

@@ -203,7 +203,8 @@ uint64_t elementSize(ComponentType componentType, ElementType type);
 bool parse(std::vector<uint8_t> fileBytes, Document& out);
 bool parse(const uint8_t* bytes, size_t size, Document& out);
 
-// The whole file in one allocation; false when it cannot be read.
+// The whole file in one allocation; false when it cannot be read or is not
+// a regular file (a folder has no size to read).
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 
 // Attaches every buffer: the GLB BIN chunk to buffer 0 without a URI,
@@ -218,6 +219,11 @@ bool decodeBase64(const char* text, size_t length, size_t size, std::vector<uint
 
 // "%20" and the like turned back into bytes; a broken escape stays as written.
 std::string percentDecode(const std::string& uri);
+
+// The file a buffer's (non-"data:") uri names, relative to the model's
+// folder, as loadBuffers reads it: percent-decoded; "" for a web address,
+// which is never fetched.
+std::string bufferFileReference(const std::string& uri);
 
 bool startsWithDataPrefix(const std::string& uri);
 

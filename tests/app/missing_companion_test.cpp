@@ -36,13 +36,18 @@ struct ModelRoad {
 
     // A one-quad .gltf beside its m.bin, its material's image named `image`.
     std::string writeModel(bool withBin, const std::string& image = "tex.png") {
+        const std::string bin = writeGltf("m.bin", image);
+        if (withBin) ModelFixtures::writeFile(temp / "m.bin", bin);
+        return (temp / "m.gltf").string();
+    }
+    // Only m.gltf, its buffer's uri `binUri`; gives the buffer's bytes.
+    std::string writeGltf(const std::string& binUri, const std::string& image) {
         ModelFixtures::GltfBuilder b;
         const int texture = b.addUriTexture(image);
         const int material = b.addMaterial({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", texture}}}}}});
         b.addNode({{"mesh", b.addMesh(json::array({ModelFixtures::quadPrimitive(b, 1, material)}))}});
-        ModelFixtures::writeFile(temp / "m.gltf", b.gltf("m.bin"));
-        if (withBin) ModelFixtures::writeFile(temp / "m.bin", b.binBytes());
-        return (temp / "m.gltf").string();
+        ModelFixtures::writeFile(temp / "m.gltf", b.gltf(binUri));
+        return b.binBytes();
     }
 };
 
@@ -101,6 +106,83 @@ TEST(MissingCompanion, LocateCopiesAndAsksForAReload) {
         EXPECT_EQ(r.state.requests.reloadRequested, c.copied);
         EXPECT_EQ(std::filesystem::exists(r.temp / c.reference), c.copied);
         if (!c.copied) EXPECT_EQ(r.state.status.kind, StatusKind::Error);
+    }
+}
+
+// The notice names a file exactly when the loader did not read it: a
+// buffer's uri is read percent-decoded, an image's as written, and a name
+// the loader finds but cannot read (a folder) is missing. Locate then puts
+// the file where the reload reads it.
+TEST(MissingCompanion, TheNoticeFollowsTheLoader) {
+    enum class Put : uint8_t { Buffer, Image, Folder };
+    const struct {
+        const char* what;
+        std::string model;      // m.gltf, or m.obj with its library m.mtl
+        std::string bufferUri;  // glTF only
+        std::string imageUri;   // for an OBJ the map_Kd name
+        std::vector<std::pair<std::string, Put>> files;
+        bool opens;
+        std::string missing;
+        std::string locateRefusal;  // "" when Locate brings the texture in
+    } cases[] = {
+        {"encoded buffer under its decoded name", "m.gltf", "m%20x.bin", "tex.png",
+         {{"m x.bin", Put::Buffer}, {"tex.png", Put::Image}}, true, "", ""},
+        {"encoded buffer only under its written name", "m.gltf", "m%20x.bin", "tex.png",
+         {{"m%20x.bin", Put::Buffer}, {"tex.png", Put::Image}}, false, "m%20x.bin", ""},
+        {"encoded image under its written name", "m.gltf", "m.bin", "b%20c.png",
+         {{"m.bin", Put::Buffer}, {"b%20c.png", Put::Image}}, true, "", ""},
+        {"encoded image only under its decoded name", "m.gltf", "m.bin", "b%20c.png",
+         {{"m.bin", Put::Buffer}, {"b c.png", Put::Image}}, true, "b%20c.png", ""},
+        {"encoded image absent", "m.gltf", "m%20x.bin", "b%20c.png", {{"m x.bin", Put::Buffer}}, true, "b%20c.png",
+         ""},
+        {"glTF buffer that is a folder", "m.gltf", "m.bin", "tex.png", {{"m.bin", Put::Folder}, {"tex.png", Put::Image}},
+         false, "m.bin", ""},
+        {"glTF image that is a folder", "m.gltf", "m.bin", "tex.png", {{"m.bin", Put::Buffer}, {"tex.png", Put::Folder}},
+         true, "tex.png", "tex.png is in the way next to the model. Move or rename it, then locate the file again."},
+        {"OBJ texture that is a folder", "m.obj", "", "wood.png", {{"wood.png", Put::Folder}}, true, "wood.png",
+         "wood.png is in the way next to the model. Move or rename it, then locate the file again."},
+        {"OBJ texture present", "m.obj", "", "wood.png", {{"wood.png", Put::Image}}, true, "", ""},
+    };
+    const std::string png = [] {
+        const std::vector<uint8_t> bytes = ModelFixtures::solidPng(2, 2, Color{1, 2, 3, 255});
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelRoad r;
+        std::string bin;
+        if (c.model == "m.gltf") {
+            bin = r.writeGltf(c.bufferUri, c.imageUri);
+        } else {
+            ModelFixtures::writeFile(r.temp / "m.obj",
+                                     "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                                     "usemtl A\nf 1/1 2/2 3/3\n");
+            ModelFixtures::writeFile(r.temp / "m.mtl", "newmtl A\nmap_Kd " + c.imageUri + "\n");
+        }
+        for (const auto& [name, put] : c.files) {
+            if (put == Put::Folder) std::filesystem::create_directories(r.temp / name);
+            else ModelFixtures::writeFile(r.temp / name, put == Put::Buffer ? bin : png);
+        }
+        const std::string path = (r.temp / c.model).string();
+        openAssetFile(r.context, path, nullptr);
+        ASSERT_EQ(r.state.document.modelLoaded, c.opens);
+        const std::string warning = c.missing.empty() ? "" : "Missing file: " + c.missing;
+        EXPECT_EQ(r.state.status.text, warning);
+        if (!c.opens) continue;
+        EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), c.missing);
+        EXPECT_EQ(r.state.document.modelInfo.missingTextures.empty(), c.missing.empty());
+        if (c.missing.empty()) continue;
+
+        ModelFixtures::writeFile(r.temp / "chosen" / "rose.png", png);
+        r.state.status = StatusLine{};
+        const bool copied = Companions::copyTextureBesideModel(r.state.document, r.state.requests, r.state.status,
+                                                               c.missing, (r.temp / "chosen" / "rose.png").string());
+        EXPECT_EQ(copied, c.locateRefusal.empty());
+        EXPECT_EQ(r.state.status.text, c.locateRefusal);
+        if (!copied) continue;
+        openAssetFile(r.context, path, nullptr);
+        EXPECT_TRUE(r.state.document.modelInfo.missingTextures.empty());
+        EXPECT_EQ(Companions::cachedMissingCompanionFile(r.state.document), "");
     }
 }
 

@@ -21,11 +21,12 @@ TEST(Companions, MissingFileTable) {
         const char* name;
         std::string file;  // model file name
         std::string text;
-        std::vector<std::string> present;
+        std::vector<std::string> present;  // a name ending in '/' is a folder
         std::string missing;
         std::string mtl = "newmtl A\n  map_Kd -s 1 1 1 t.png\nmap_kd lower.png\n";  // the text of m.mtl
     };
     const json twoImages = {{"buffers", {{{"uri", "m.bin"}}}}, {"images", {{{"uri", "a.png"}}, {{"uri", "b%20c.png"}}}}};
+    const json encodedBuffer = {{"buffers", {{{"uri", "m%20x.bin"}}}}};
     const std::vector<Case> cases = {
         {"missing image after present buffer", "m.gltf", twoImages.dump(), {"m.bin", "a.png"}, "b%20c.png"},
         {"missing buffer first", "m.gltf", twoImages.dump(), {}, "m.bin"},
@@ -49,13 +50,34 @@ TEST(Companions, MissingFileTable) {
         // Missing ones are named as the file writes them.
         {"OBJ diffuse written on Windows, missing", "m.obj", "mtllib m.mtl\n", {"m.mtl"}, ".\\gone.jpg",
          "newmtl A\nmap_Kd .\\gone.jpg\n"},
+        // A buffer's uri is read percent-decoded, an image's as written.
+        {"encoded buffer under its decoded name", "m.gltf", encodedBuffer.dump(), {"m x.bin"}, ""},
+        {"encoded buffer only under its written name", "m.gltf", encodedBuffer.dump(), {"m%20x.bin"}, "m%20x.bin"},
+        {"encoded buffer climbing out", "m.gltf", json{{"buffers", {{{"uri", "%2e%2e/up.bin"}}}}}.dump(),
+         {"../up.bin", "%2e%2e/up.bin"}, "%2e%2e/up.bin"},
+        {"buffer naming a web address", "m.gltf", json{{"buffers", {{{"uri", "http://x/m.bin"}}}}}.dump(),
+         {"http:/x/m.bin"}, "http://x/m.bin"},
+        {"encoded image only under its decoded name", "m.gltf", twoImages.dump(), {"m.bin", "a.png", "b c.png"},
+         "b%20c.png"},
+        {"encoded image under its written name", "m.gltf", twoImages.dump(), {"m.bin", "a.png", "b%20c.png"}, ""},
+        // A name the loader finds but cannot read is missing.
+        {"glTF buffer that is a folder", "m.gltf", twoImages.dump(), {"m.bin/"}, "m.bin"},
+        {"glTF image that is a folder", "m.gltf", twoImages.dump(), {"m.bin", "a.png/"}, "a.png"},
+        {"OBJ library that is a folder", "m.obj", "mtllib m.mtl\n", {"m.mtl/"}, "m.mtl"},
+        {"OBJ diffuse that is a folder", "m.obj", "mtllib m.mtl\n", {"m.mtl", "wood.png/"}, "wood.png",
+         "newmtl A\nmap_Kd wood.png\n"},
+        {"OBJ diffuse whose name search meets a folder before the file", "m.obj", "mtllib m.mtl\n",
+         {"m.mtl", "wood.png/", "textures/wood.png"}, "wood.png", "newmtl A\nmap_Kd wood.png\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder outer;
         const auto folder = outer / "model";
         writeFile(folder / c.file, c.text);
-        for (const std::string& name : c.present) writeFile(folder / name, name == "m.mtl" ? c.mtl : "x");
+        for (const std::string& name : c.present) {
+            if (name.back() == '/') std::filesystem::create_directories(folder / name);
+            else writeFile(folder / name, name == "m.mtl" ? c.mtl : "x");
+        }
         EXPECT_EQ(Companions::missingCompanionFile((folder / c.file).string()), c.missing);
     }
 }
@@ -206,6 +228,53 @@ TEST(Companions, LocateAsksTheImageCheckOnlyForImages) {
         }
         EXPECT_EQ(readBytes(f.folder / c.placed), "rose");
         EXPECT_EQ(Companions::missingCompanionFile(f.model), "");
+    }
+}
+
+// A glTF's file goes where its loader reads it: a buffer under its
+// percent-decoded uri (never out of the model's folder, never for a web
+// address), an image under its uri as written.
+TEST(Companions, LocatePutsAGltfFileWhereTheLoaderReadsIt) {
+    const struct {
+        const char* what;
+        std::string buffer, image;  // the uris
+        std::string reference;      // as the model names the missing file
+        std::string placed;         // where the copy goes, "" when refused
+        std::string checked;        // the name the image check saw, "" for none
+    } cases[] = {
+        {"encoded buffer", "m%20x.bin", "a.png", "m%20x.bin", "m x.bin", ""},
+        {"encoded image", "m.bin", "b%20c.png", "b%20c.png", "b%20c.png", "b%20c.png"},
+        {"encoded buffer climbing out", "%2e%2e/up.bin", "a.png", "%2e%2e/up.bin", "", ""},
+        {"buffer naming a web address", "http://x/m.bin", "a.png", "http://x/m.bin", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder outer;
+        const auto folder = outer / "model";
+        const std::string model = (folder / "m.gltf").string();
+        writeFile(folder / "m.gltf", json{{"buffers", {{{"uri", c.buffer}}}}, {"images", {{{"uri", c.image}}}}}.dump());
+        for (const std::string& uri : {c.buffer, c.image})
+            if (uri != c.reference) writeFile(folder / uri, "x");
+        writeFile(outer / "found", "new");
+        ASSERT_EQ(Companions::missingCompanionFile(model), c.reference);
+        std::string checked;
+        const Companions::CopyOutcome outcome = Companions::copyTextureBesideModel(
+            model, c.reference, (outer / "found").string(), [&checked](const std::string& placed) {
+                checked = placed;
+                return std::string();
+            });
+        EXPECT_EQ(checked, c.checked);
+        if (c.placed.empty()) {
+            EXPECT_FALSE(outcome.copied);
+            EXPECT_EQ(outcome.message,
+                      c.reference + " names a place outside the model's folder, so nothing was copied.");
+            EXPECT_FALSE(std::filesystem::exists(outer / "up.bin"));
+            EXPECT_FALSE(std::filesystem::exists(folder / "http:"));
+            continue;
+        }
+        EXPECT_TRUE(outcome.copied) << outcome.message;
+        EXPECT_EQ(readBytes(folder / c.placed), "new");
+        EXPECT_EQ(Companions::missingCompanionFile(model), "");
     }
 }
 

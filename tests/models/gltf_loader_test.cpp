@@ -361,6 +361,17 @@ TEST(GltfLoader, BufferUriOutsideTheFolderIsNotRead) {
     }
 }
 
+// A folder has no size to read: the buffer is not there, and nothing is
+// allocated for it.
+TEST(GltfLoader, BufferNamingAFolderIsNotRead) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "m.bin");
+    writeFile(folder / "m.gltf", oneQuad().gltf("m.bin"));
+    LogCapture log;
+    EXPECT_FALSE(loadFile(folder / "m.gltf").hasMesh());
+    EXPECT_TRUE(log.contains("Failed to load mesh/material buffers"));
+}
+
 TEST(ModelAsset, ErrorTextNamesRequiredCompression) {
     GltfBuilder b = oneQuad();
     b.root["extensionsRequired"] = {"KHR_draco_mesh_compression"};
