@@ -315,8 +315,16 @@ void Application::shutdown() {
 
 void Application::idleThrottle() {
     if (firstFrame) throttleOff = std::getenv("QUORVEL_EXIT_AFTER_FRAMES") != nullptr;
-    if (throttleOff) return;
     const double now = Clock::now();
+    if (throttleOff) {
+        // Under test the frames never wait for input, but come no faster
+        // than a screen shows them: a window test waiting on a file leaves
+        // the cores to the work it waits for. Input still wakes at once.
+        constexpr double testFramePeriod = 1.0 / 30.0;
+        if (now - lastTestFrameTime < testFramePeriod) Input::waitEvents(testFramePeriod - (now - lastTestFrameTime));
+        lastTestFrameTime = Clock::now();
+        return;
+    }
     if (Input::anyInputThisFrame()) lastInputTime = now;
     if (!shouldWaitForInput(throttleOff, now - lastInputTime, busy())) return;
     Input::waitEvents(0.25);

@@ -55,6 +55,7 @@ struct Application {
     AppSettings settings;           // settings.json as read, rebuilt at each check
     SettingsChecks settingsChecks;  // what the settings checks keep from one to the next
     double lastInputTime = 0.0;
+    double lastTestFrameTime = 0.0;  // when the last frame under test began
     std::string lastWindowTitle;
     bool throttleOff = false;
     bool firstFrame = true;
