@@ -87,7 +87,7 @@ bool probeJpeg(ByteReader& in, int& width, int& height) {
 // The header decides, read by the same code that decodes the file.
 bool probeHeader(ByteReader& in, size_t headerBytes, bool (*readSize)(const uint8_t*, size_t, int&, int&), int& width,
                  int& height) {
-    uint8_t head[BmpDecode::sizeHeaderBytes];
+    uint8_t head[std::max(BmpDecode::sizeHeaderBytes, TgaDecode::headerBytes)];
     if (std::fseek(in.file, 0, SEEK_SET) != 0) return false;
     const size_t got = std::fread(head, 1, std::min(headerBytes, sizeof head), in.file);
     return readSize(head, got, width, height);
